@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/desktop.h"
+#include "platform/hotkeys.h"
+
+// What a desktop backend provides to the platform's shared models, and what the shared models
+// provide to the backend. Only platform/ includes this header.
+namespace platform::backend {
+
+// Implemented by each desktop backend (besides the functions of dispatch.h).
+
+// Dispatches events on the main thread until the loop is ended.
+void runEventLoop();
+// Ends the process with `status` after the application has been told it will terminate.
+[[noreturn]] void exitProcess(int status);
+void activationPolicyChanged(ActivationPolicy policy);
+// The backend decides whether the item gets a button and mirrors it while it lives.
+std::shared_ptr<StatusItem> makeStatusItem(double length);
+// Called when a window is made and when it is destroyed.
+void windowCreated(Window& window);
+void windowDestroyed(Window& window);
+std::shared_ptr<Image> systemSymbolImage(const std::string& name,
+                                         const std::string& accessibilityDescription);
+std::optional<Screen> mainScreen();
+std::vector<Screen> screens();
+// Grabs the key combination system-wide; false when another program holds it.
+bool grabHotKey(std::uint32_t keyCode, std::uint32_t modifiers);
+
+// Implemented by the shared event manager, for the backend.
+
+// Sends a hot-key-pressed event for every registered hot key with this combination. Main thread.
+void deliverHotKeyPressed(std::uint32_t keyCode, std::uint32_t modifiers);
+// Sends a hot-key-pressed event carrying `id`, registered or not, to the application target's
+// handlers; returns eventNotHandledErr when none of them handled it. Main thread.
+OSStatus deliverHotKeyEvent(EventHotKeyID id);
+
+// The value of `key` in the program's embedded property list, when it is a string.
+std::optional<std::string> infoDictionaryString(const std::string& key);
+
+}  // namespace platform::backend
