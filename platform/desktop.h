@@ -116,6 +116,13 @@ private:
     std::string accessibilityDescription_;
 };
 
+// An archive that views could be decoded from. The platform offers decoding to every view class;
+// a view that cannot be decoded refuses it.
+class Coder {
+public:
+    virtual ~Coder() = default;
+};
+
 class View : public Observable, public std::enable_shared_from_this<View> {
 public:
     explicit View(Rect frame);
