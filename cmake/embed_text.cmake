@@ -1,4 +1,11 @@
-# Writes INPUT's text into OUTPUT as the definition of platform::embeddedInfoPlist.
-file(READ ${INPUT} content HEX)
-string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${content}")
-file(WRITE ${OUTPUT} "namespace platform {\nextern const char embeddedInfoPlist[];\nconst char embeddedInfoPlist[] = {${bytes} '\\0'};\n}  // namespace platform\n")
+# Writes the text of `input` into `output` as the definition of the C++ array `symbol` (a
+# qualified name, e.g. platform::embeddedInfoPlist). Runs at configure time; the input is a
+# configure dependency, so editing it regenerates the source.
+function(tavelin_embed_text input output namespace symbol)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${input})
+    file(READ ${input} content HEX)
+    string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${content}")
+    file(CONFIGURE OUTPUT ${output} CONTENT
+        "namespace ${namespace} {\nextern const char ${symbol}[];\nconst char ${symbol}[] = {${bytes} '\\\\0'};\n}\n"
+        @ONLY)
+endfunction()

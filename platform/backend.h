@@ -40,6 +40,10 @@ void deliverHotKeyPressed(std::uint32_t keyCode, std::uint32_t modifiers);
 // handlers; returns eventNotHandledErr when none of them handled it. Main thread.
 OSStatus deliverHotKeyEvent(EventHotKeyID id);
 
+// Forgets every notification observer, event handler, registered hot key, the application's
+// delegate and the process arguments, as a new process would start. For the headless platform.
+void resetSharedState();
+
 // The value of `key` in the program's embedded property list, when it is a string.
 std::optional<std::string> infoDictionaryString(const std::string& key);
 
