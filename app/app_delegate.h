@@ -12,13 +12,13 @@ class TavelView;
 // The one object that owns the system's state and turns it into what is shown.
 class AppDelegate : public platform::ApplicationDelegate,
                     public std::enable_shared_from_this<AppDelegate> {
-  public:
+public:
     void applicationDidFinishLaunching() override;
     void applicationWillTerminate() override;
     // The toggle rule, for the global hot key.
     void handleHotkey();
 
-  private:
+private:
     std::shared_ptr<platform::StatusItem> statusItem;
     std::shared_ptr<platform::StatusBarButton> statusButton;
     std::shared_ptr<platform::Window> window;

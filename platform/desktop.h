@@ -21,7 +21,7 @@ const std::vector<std::string>& processArguments();
 void setProcessArguments(int argc, char** argv);
 
 class ApplicationDelegate {
-  public:
+public:
     virtual ~ApplicationDelegate() = default;
     virtual void applicationDidFinishLaunching() = 0;
     virtual void applicationWillTerminate() = 0;
@@ -30,7 +30,7 @@ class ApplicationDelegate {
 enum class ActivationPolicy { regular = 0, accessory = 1, prohibited = 2 };
 
 class Application {
-  public:
+public:
     static Application& sharedApplication();
 
     void setDelegate(std::shared_ptr<ApplicationDelegate> delegate);
@@ -43,7 +43,7 @@ class Application {
     // Tells the delegate the application will terminate, then ends the process with status 0.
     void terminate();
 
-  private:
+private:
     Application() = default;
     std::shared_ptr<ApplicationDelegate> delegate_;
     ActivationPolicy policy_ = ActivationPolicy::regular;
@@ -53,7 +53,7 @@ inline constexpr const char* applicationDidChangeScreenParametersNotification =
     "NSApplicationDidChangeScreenParametersNotification";
 
 class NotificationCenter {
-  public:
+public:
     static NotificationCenter& defaultCenter();
     // Observers stay until the process exits.
     void addObserver(std::string name, std::function<void()> handler);
@@ -61,7 +61,7 @@ class NotificationCenter {
     void post(const std::string& name);
     void removeAllObservers() { observers_.clear(); }
 
-  private:
+private:
     struct Entry {
         std::string name;
         std::function<void()> handler;
@@ -71,23 +71,23 @@ class NotificationCenter {
 
 // Base of the models a backend mirrors: any change calls the change handler.
 class Observable {
-  public:
+public:
     virtual ~Observable() = default;
     void setChangeHandler(std::function<void()> handler) { changed_ = std::move(handler); }
 
-  protected:
+protected:
     void changed() const {
         if (changed_)
             changed_();
     }
 
-  private:
+private:
     std::function<void()> changed_;
 };
 
 // A bitmap image (premultiplied BGRA pixels), or one of the platform's system symbols.
 class Image : public Observable {
-  public:
+public:
     // Null when the file is missing or is not an image this platform can decode.
     static std::shared_ptr<Image> initWithContentsOfFile(const std::string& path);
     // Null when the platform has no symbol of that name.
@@ -108,7 +108,7 @@ class Image : public Observable {
     const std::string& accessibilityDescription() const { return accessibilityDescription_; }
     void setSymbol(std::string name, std::string accessibilityDescription);
 
-  private:
+private:
     int pixelWidth_;
     int pixelHeight_;
     std::vector<std::uint8_t> pixels_;
@@ -121,12 +121,12 @@ class Image : public Observable {
 // An archive that views could be decoded from. The platform offers decoding to every view class;
 // a view that cannot be decoded refuses it.
 class Coder {
-  public:
+public:
     virtual ~Coder() = default;
 };
 
 class View : public Observable, public std::enable_shared_from_this<View> {
-  public:
+public:
     explicit View(Rect frame);
     ~View() override;
     View(const View&) = delete;
@@ -145,27 +145,27 @@ class View : public Observable, public std::enable_shared_from_this<View> {
     virtual void layout() {}
     virtual bool acceptsFirstResponder() const { return true; }
 
-  private:
+private:
     Rect frame_;
     std::vector<std::shared_ptr<View>> subviews_;
     std::shared_ptr<Layer> layer_;
 };
 
 class TextField : public View {
-  public:
+public:
     // A non-editable, non-selectable label.
     static std::shared_ptr<TextField> labelWithString(std::string text);
     TextField(std::string text, bool editable);
     const std::string& stringValue() const { return text_; }
     bool isEditable() const { return editable_; }
 
-  private:
+private:
     std::string text_;
     bool editable_;
 };
 
 class Slider : public View {
-  public:
+public:
     using Action = std::function<void(Slider& sender)>;
     static std::shared_ptr<Slider> sliderWithValue(double value, double minValue, double maxValue,
                                                    Action action);
@@ -177,7 +177,7 @@ class Slider : public View {
     // What a user's drag does: the value is kept within the bounds, then the action is sent.
     void userMoved(double value);
 
-  private:
+private:
     double value_;
     double min_;
     double max_;
@@ -185,7 +185,7 @@ class Slider : public View {
 };
 
 class MenuItem : public Observable {
-  public:
+public:
     using Action = std::function<void(MenuItem& sender)>;
     static std::shared_ptr<MenuItem> initWithTitle(std::string title, Action action,
                                                    std::string keyEquivalent);
@@ -205,7 +205,7 @@ class MenuItem : public Observable {
     // What choosing the item does: nothing when it is disabled or has no action.
     void choose();
 
-  private:
+private:
     std::string title_;
     Action action_;
     std::string keyEquivalent_;
@@ -215,7 +215,7 @@ class MenuItem : public Observable {
 };
 
 class Menu : public Observable {
-  public:
+public:
     Menu() = default;
     ~Menu() override;
     Menu(const Menu&) = delete;
@@ -225,24 +225,24 @@ class Menu : public Observable {
     void addItem(std::shared_ptr<MenuItem> item);
     const std::vector<std::shared_ptr<MenuItem>>& items() const { return items_; }
 
-  private:
+private:
     bool autoenables_ = true;
     std::vector<std::shared_ptr<MenuItem>> items_;
 };
 
 class StatusBarButton : public Observable {
-  public:
+public:
     const std::shared_ptr<Image>& image() const { return image_; }
     void setImage(std::shared_ptr<Image> image);
 
-  private:
+private:
     std::shared_ptr<Image> image_;
 };
 
 inline constexpr double statusItemVariableLength = -1;
 
 class StatusItem : public Observable {
-  public:
+public:
     StatusItem(double length, bool hasButton);
     ~StatusItem() override;
     StatusItem(const StatusItem&) = delete;
@@ -253,14 +253,14 @@ class StatusItem : public Observable {
     const std::shared_ptr<Menu>& menu() const { return menu_; }
     void setMenu(std::shared_ptr<Menu> menu);
 
-  private:
+private:
     double length_;
     std::shared_ptr<StatusBarButton> button_;
     std::shared_ptr<Menu> menu_;
 };
 
 class StatusBar {
-  public:
+public:
     static StatusBar& systemStatusBar();
     std::shared_ptr<StatusItem> statusItemWithLength(double length);
 };
@@ -276,7 +276,7 @@ inline constexpr std::uint64_t windowCollectionBehaviorIgnoresCycle = 64;
 inline constexpr std::uint64_t windowCollectionBehaviorFullScreenAuxiliary = 256;
 
 class Window : public Observable {
-  public:
+public:
     Window(Rect contentRect, std::uint64_t styleMask, BackingStoreType backing, bool defer);
     ~Window() override;
     Window(const Window&) = delete;
@@ -310,7 +310,7 @@ class Window : public Observable {
     void orderOut();
     bool isKeyWindow() const { return false; }
 
-  private:
+private:
     Rect frame_;
     std::uint64_t styleMask_;
     BackingStoreType backing_;

@@ -17,7 +17,8 @@ inline constexpr OSStatus paramErr = -50;
 inline constexpr OSStatus eventParameterNotFoundErr = -9870;
 
 constexpr FourCharCode fourCharCode(const char (&code)[5]) {
-    return (FourCharCode(std::uint8_t(code[0])) << 24) | (FourCharCode(std::uint8_t(code[1])) << 16) |
+    return (FourCharCode(std::uint8_t(code[0])) << 24) |
+           (FourCharCode(std::uint8_t(code[1])) << 16) |
            (FourCharCode(std::uint8_t(code[2])) << 8) | FourCharCode(std::uint8_t(code[3]));
 }
 

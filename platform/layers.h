@@ -26,7 +26,7 @@ Color colorCreateGenericGray(double gray, double alpha);
 
 // A node of the layer tree that a window's content is drawn from. Main thread only.
 class Layer {
-  public:
+public:
     Layer() = default;
     virtual ~Layer();
     Layer(const Layer&) = delete;
@@ -49,10 +49,10 @@ class Layer {
     // root's handler is called.
     void setTreeChangedHandler(std::function<void()> handler);
 
-  protected:
+protected:
     void changed();
 
-  private:
+private:
     Layer* parent_ = nullptr;
     std::function<void()> treeChanged_;
     Rect frame_;
@@ -68,7 +68,7 @@ enum class GradientType { axial, radial };
 // Points are in the layer's unit space: (0, 0) one corner, (1, 1) the opposite one. A radial
 // gradient is an ellipse centred on the start point with radii |end - start| along each axis.
 class GradientLayer : public Layer {
-  public:
+public:
     GradientType type() const { return type_; }
     void setType(GradientType type);
     Point startPoint() const { return start_; }
@@ -80,7 +80,7 @@ class GradientLayer : public Layer {
     const std::vector<Color>& colors() const { return colors_; }
     void setColors(std::vector<Color> colors);
 
-  private:
+private:
     GradientType type_ = GradientType::axial;
     Point start_{0.5, 0.0};
     Point end_{0.5, 1.0};
@@ -92,13 +92,13 @@ enum class VideoGravity { resize, resizeAspect, resizeAspectFill };
 
 // Shows the session's newest frame while the session runs.
 class CaptureVideoPreviewLayer : public Layer {
-  public:
+public:
     explicit CaptureVideoPreviewLayer(std::shared_ptr<CaptureSession> session);
     const std::shared_ptr<CaptureSession>& session() const { return session_; }
     VideoGravity videoGravity() const { return gravity_; }
     void setVideoGravity(VideoGravity gravity);
 
-  private:
+private:
     std::shared_ptr<CaptureSession> session_;
     VideoGravity gravity_ = VideoGravity::resizeAspect;
 };
