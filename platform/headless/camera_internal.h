@@ -1,0 +1,119 @@
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/camera.h"
+#include "platform/headless/in_flight.h"
+
+// The headless camera's machine state, shared by the camera_*.cpp files only.
+namespace platform::headless::camera_detail {
+
+class HeadlessDevice;
+class HeadlessSession;
+
+// One lock for the whole camera; handlers are always called without it.
+struct CameraMachine {
+    std::mutex mutex;
+    // Signalled whenever a framework callback ends (see CallGuard).
+    std::condition_variable callEnded;
+    // The framework's own thread: access answers, busy notifications, new-frame calls, in order.
+    WorkQueue* callbacks = new WorkQueue;
+
+    int authorizationStatus = authorizationStatusNotDetermined;
+    bool accessAnswer = true;
+    // The answer of a prompt shown but not yet answered: later requests share it.
+    std::optional<bool> openPrompt;
+    std::vector<std::string> prompts;
+    std::shared_ptr<HeadlessDevice> device;
+    bool inputCreationFails = false;
+    std::string inputCreationError;
+    bool sessionRefusesInput = false;
+    std::shared_ptr<const VideoFrame> frame;
+    std::vector<std::shared_ptr<HeadlessSession>> sessions;
+};
+
+// Never destroyed: the callback thread may use it while the process exits.
+CameraMachine& machine();
+
+// Who is running a cut-off-able callback right now; guarded by the machine's lock.
+struct CallGuard {
+    bool running = false;
+    std::thread::id runner;
+    // Waits (the lock held by `lock`) until no call runs, unless the caller is that call.
+    void waitUntilIdle(std::unique_lock<std::mutex>& lock) {
+        const auto self = std::this_thread::get_id();
+        machine().callEnded.wait(lock, [&] { return !running || runner == self; });
+    }
+    void enter() {
+        running = true;
+        runner = std::this_thread::get_id();
+    }
+    void leave() {
+        running = false;
+        runner = {};
+        machine().callEnded.notify_all();
+    }
+};
+
+struct ObservationState {
+    int options = 0;
+    std::function<void(std::optional<bool>)> handler;
+    bool active = true;
+    CallGuard calls;
+};
+
+class HeadlessDevice : public CaptureDevice {
+public:
+    explicit HeadlessDevice(std::string name) : name_(std::move(name)) {}
+    std::string localizedName() const override { return name_; }
+    bool isInUseByAnotherApplication() const override;
+    std::unique_ptr<Observation> observeInUseByAnotherApplication(
+        int options, std::function<void(std::optional<bool>)> handler) override;
+
+    // Machine lock held by the caller for the members below.
+    void setInUseLocked(bool inUse);
+    std::size_t liveObserversLocked();
+    bool connected = true;
+
+private:
+    const std::string name_;
+    bool inUse_ = false;
+    std::vector<std::weak_ptr<ObservationState>> observers_;
+};
+
+class HeadlessSession : public CaptureSession,
+                        public std::enable_shared_from_this<HeadlessSession> {
+public:
+    void setSessionPreset(SessionPreset preset) override;
+    bool canAddInput(const CaptureDeviceInput& input) const override;
+    void addInput(std::shared_ptr<CaptureDeviceInput> input) override;
+    bool isRunning() const override;
+    void startRunning() override;
+    void stopRunning() override;
+    std::shared_ptr<const VideoFrame> latestFrame() const override;
+    void setNewFrameHandler(std::function<void()> handler) override;
+
+    // Machine lock held by the caller.
+    void deliverLocked();
+    std::optional<SessionPreset> presetLocked() const { return preset_; }
+    std::vector<std::shared_ptr<CaptureDeviceInput>> inputsLocked() const { return inputs_; }
+
+private:
+    bool canAddInputLocked(const CaptureDeviceInput& input) const;
+    void callFrameHandler();
+
+    std::optional<SessionPreset> preset_;
+    std::vector<std::shared_ptr<CaptureDeviceInput>> inputs_;
+    bool running_ = false;
+    std::shared_ptr<const VideoFrame> latest_;
+    std::shared_ptr<std::function<void()>> handler_;
+    CallGuard handlerCalls_;
+};
+
+}  // namespace platform::headless::camera_detail

@@ -1,0 +1,122 @@
+// The headless capture session: inputs, running state and frame delivery. A running session with
+// a connected input delivers the machine's frame when it starts and whenever the frame changes;
+// the new-frame handler is called on the machine's callback thread.
+
+#include <algorithm>
+
+#include "platform/headless/camera_internal.h"
+
+namespace platform {
+
+using headless::camera_detail::HeadlessDevice;
+using headless::camera_detail::HeadlessSession;
+using headless::camera_detail::machine;
+
+namespace headless::camera_detail {
+
+void HeadlessSession::setSessionPreset(SessionPreset preset) {
+    std::lock_guard lock(machine().mutex);
+    preset_ = preset;
+}
+
+bool HeadlessSession::canAddInputLocked(const CaptureDeviceInput& input) const {
+    if (machine().sessionRefusesInput)
+        return false;
+    const auto device = input.device();
+    const auto* ours = dynamic_cast<const HeadlessDevice*>(device.get());
+    if (!ours || !ours->connected)
+        return false;
+    // A device serves a session through one input only.
+    return std::none_of(inputs_.begin(), inputs_.end(),
+                        [&](const auto& added) { return added->device() == device; });
+}
+
+bool HeadlessSession::canAddInput(const CaptureDeviceInput& input) const {
+    std::lock_guard lock(machine().mutex);
+    return canAddInputLocked(input);
+}
+
+void HeadlessSession::addInput(std::shared_ptr<CaptureDeviceInput> input) {
+    std::lock_guard lock(machine().mutex);
+    // An input the session cannot take is not added (the real framework raises an exception).
+    if (!input || !canAddInputLocked(*input))
+        return;
+    inputs_.push_back(std::move(input));
+}
+
+bool HeadlessSession::isRunning() const {
+    std::lock_guard lock(machine().mutex);
+    return running_;
+}
+
+void HeadlessSession::startRunning() {
+    std::lock_guard lock(machine().mutex);
+    if (running_)
+        return;
+    running_ = true;
+    deliverLocked();
+}
+
+void HeadlessSession::stopRunning() {
+    std::lock_guard lock(machine().mutex);
+    running_ = false;
+}
+
+std::shared_ptr<const VideoFrame> HeadlessSession::latestFrame() const {
+    std::lock_guard lock(machine().mutex);
+    return latest_;
+}
+
+void HeadlessSession::setNewFrameHandler(std::function<void()> handler) {
+    auto replacement = std::make_shared<std::function<void()>>(std::move(handler));
+    std::unique_lock lock(machine().mutex);
+    // The previous handler is not running, and is never called again, once this returns.
+    handlerCalls_.waitUntilIdle(lock);
+    std::swap(handler_, replacement);
+    lock.unlock();
+    // `replacement`, now the previous handler, is released here, without the lock.
+}
+
+void HeadlessSession::deliverLocked() {
+    auto& camera = machine();
+    if (!running_ || !camera.frame)
+        return;
+    const bool connected = std::any_of(inputs_.begin(), inputs_.end(), [](const auto& input) {
+        const auto* device = dynamic_cast<const HeadlessDevice*>(input->device().get());
+        return device && device->connected;
+    });
+    if (!connected)
+        return;
+    latest_ = camera.frame;
+    std::weak_ptr<HeadlessSession> weak = weak_from_this();
+    camera.callbacks->post([weak] {
+        if (auto session = weak.lock())
+            session->callFrameHandler();
+    });
+}
+
+void HeadlessSession::callFrameHandler() {
+    std::shared_ptr<std::function<void()>> handler;
+    {
+        std::lock_guard lock(machine().mutex);
+        if (!handler_ || !*handler_)
+            return;
+        handler = handler_;
+        handlerCalls_.enter();
+    }
+    (*handler)();
+    handler.reset();  // the session's reference is the one left, so it is released there
+    std::lock_guard lock(machine().mutex);
+    handlerCalls_.leave();
+}
+
+}  // namespace headless::camera_detail
+
+std::shared_ptr<CaptureSession> makeCaptureSession() {
+    auto session = std::make_shared<HeadlessSession>();
+    std::lock_guard lock(machine().mutex);
+    machine().sessions.push_back(session);
+    return session;
+}
+
+}  // namespace platform

@@ -1,0 +1,177 @@
+// The headless main queue, the user-initiated queue, and the loops that drain the main queue.
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "platform/backend.h"
+#include "platform/dispatch.h"
+#include "platform/headless/control.h"
+#include "platform/headless/desktop_internal.h"
+
+namespace platform {
+
+namespace headless::desktop_detail {
+
+namespace {
+
+struct MainQueue {
+    std::mutex mutex;
+    std::deque<Job> jobs;
+    bool stopWhenIdle = false;
+};
+
+MainQueue& mainQueue() {
+    static auto* queue = new MainQueue;  // never destroyed: other threads may post at exit
+    return *queue;
+}
+
+// Initialized before main() runs, on the process's initial thread.
+std::atomic<std::thread::id> mainThread{std::this_thread::get_id()};
+
+// Runs the oldest main-queue job, if any, on the calling thread.
+bool runOneMainJob() {
+    Job job;
+    {
+        auto& queue = mainQueue();
+        std::lock_guard lock(queue.mutex);
+        if (queue.jobs.empty())
+            return false;
+        job = std::move(queue.jobs.front());
+        queue.jobs.pop_front();
+    }
+    job();
+    return true;
+}
+
+bool mainQueueEmpty() {
+    auto& queue = mainQueue();
+    std::lock_guard lock(queue.mutex);
+    return queue.jobs.empty();
+}
+
+// Idle: nothing on the main queue and no work under way that could post to it. Work is checked
+// first: a job that posts to the main queue has posted before it counts as finished.
+bool idle() {
+    return workQuiet() && mainQueueEmpty();
+}
+
+}  // namespace
+
+WorkQueue& userInitiatedQueue() {
+    static auto* queue = new WorkQueue;
+    return *queue;
+}
+
+void becomeMainThread() {
+    mainThread.store(std::this_thread::get_id());
+}
+
+bool discardMainJobs() {
+    std::deque<Job> dropped;  // destroyed without the lock: jobs may own anything
+    auto& queue = mainQueue();
+    {
+        std::lock_guard lock(queue.mutex);
+        dropped.swap(queue.jobs);
+    }
+    return !dropped.empty();
+}
+
+void clearStopRequest() {
+    auto& queue = mainQueue();
+    std::lock_guard lock(queue.mutex);
+    queue.stopWhenIdle = false;
+}
+
+}  // namespace headless::desktop_detail
+
+using headless::desktop_detail::mainQueue;
+using headless::desktop_detail::userInitiatedQueue;
+
+void dispatchMainAsync(Job job) {
+    {
+        auto& queue = mainQueue();
+        std::lock_guard lock(queue.mutex);
+        queue.jobs.push_back(std::move(job));
+    }
+    headless::signalActivity();
+}
+
+void dispatchUserInitiatedAsync(Job job) {
+    userInitiatedQueue().post(std::move(job));
+}
+
+void dispatchUserInitiatedSync(Job job) {
+    userInitiatedQueue().postAndWait(std::move(job));
+}
+
+bool isMainThread() {
+    return std::this_thread::get_id() == headless::desktop_detail::mainThread.load();
+}
+
+namespace backend {
+
+void runEventLoop() {
+    using namespace headless::desktop_detail;
+    becomeMainThread();
+    for (;;) {
+        const auto seen = headless::activityCount();
+        if (runOneMainJob())
+            continue;
+        if (idle()) {
+            auto& queue = mainQueue();
+            std::lock_guard lock(queue.mutex);
+            if (queue.stopWhenIdle && queue.jobs.empty()) {
+                queue.stopWhenIdle = false;
+                return;
+            }
+        }
+        headless::waitForActivity(seen);
+    }
+}
+
+}  // namespace backend
+
+namespace headless {
+
+void runUntilIdle() {
+    using namespace desktop_detail;
+    becomeMainThread();
+    for (;;) {
+        const auto seen = activityCount();
+        if (runOneMainJob())
+            continue;
+        if (idle())
+            return;
+        waitForActivity(seen);
+    }
+}
+
+void holdBackgroundQueue() {
+    userInitiatedQueue().hold();
+}
+
+void releaseBackgroundQueue() {
+    userInitiatedQueue().release();
+}
+
+std::size_t pendingBackgroundJobs() {
+    return userInitiatedQueue().pending();
+}
+
+void stopRunLoopWhenIdle() {
+    {
+        auto& queue = mainQueue();
+        std::lock_guard lock(queue.mutex);
+        queue.stopWhenIdle = true;
+    }
+    signalActivity();
+}
+
+void postUserInput(std::function<void()> input) {
+    dispatchMainAsync(std::move(input));
+}
+
+}  // namespace headless
+}  // namespace platform

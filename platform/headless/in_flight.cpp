@@ -1,0 +1,253 @@
+#include "platform/headless/in_flight.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace platform::headless {
+
+struct WorkQueue::State {
+    std::deque<std::function<void()>> jobs;
+    bool held = false;
+    // Jobs at the front that may start although the queue is held (see postAndWait).
+    std::size_t letThrough = 0;
+    bool running = false;
+    bool threadStarted = false;
+    std::thread::id worker;
+    // Replaced in a forked child, where waiters of the parent's variable no longer exist.
+    std::condition_variable* wake = new std::condition_variable;
+
+    bool mayRun() const { return !jobs.empty() && (!held || letThrough > 0); }
+    bool quiet() const { return !running && !mayRun(); }
+};
+
+namespace {
+
+struct Tracker {
+    std::mutex mutex;
+    std::condition_variable* changed = new std::condition_variable;
+    std::uint64_t activity = 0;
+    std::size_t external = 0;
+    std::vector<WorkQueue::State*> queues;
+
+    void bumpLocked() {
+        ++activity;
+        changed->notify_all();
+    }
+    bool queuesQuietLocked(std::thread::id except = {}) const {
+        return std::all_of(queues.begin(), queues.end(), [&](const WorkQueue::State* queue) {
+            return queue->quiet() || (except != std::thread::id{} && queue->worker == except);
+        });
+    }
+    bool quietLocked() const { return external == 0 && queuesQuietLocked(); }
+};
+
+Tracker& tracker();
+
+// Before a fork: wait until no other queue runs a job, and keep the lock across the fork, so the
+// child starts with consistent queues and no job half done on a thread it does not have.
+void beforeFork() {
+    Tracker& t = tracker();
+    std::unique_lock lock(t.mutex);
+    const auto self = std::this_thread::get_id();
+    t.changed->wait(lock, [&] { return t.queuesQuietLocked(self); });
+    lock.release();
+}
+
+void afterForkInParent() {
+    tracker().mutex.unlock();
+}
+
+void afterForkInChild() {
+    Tracker& t = tracker();
+    const auto self = std::this_thread::get_id();
+    t.changed = new std::condition_variable;
+    t.external = 0;
+    for (auto* queue : t.queues) {
+        queue->wake = new std::condition_variable;
+        if (queue->worker == self)
+            continue;  // the forking job goes on in the child on this very thread
+        queue->threadStarted = false;
+        queue->worker = {};
+        queue->running = false;
+    }
+    t.mutex.unlock();
+}
+
+Tracker& tracker() {
+    // Never destroyed: workers may still wait on it while the process exits.
+    static Tracker* instance = [] {
+        auto* made = new Tracker;
+        ::pthread_atfork(beforeFork, afterForkInParent, afterForkInChild);
+        return made;
+    }();
+    return *instance;
+}
+
+void workLoop(WorkQueue::State* queue) {
+    Tracker& t = tracker();
+    std::unique_lock lock(t.mutex);
+    queue->worker = std::this_thread::get_id();
+    for (;;) {
+        queue->wake->wait(lock, [queue] { return queue->mayRun(); });
+        auto job = std::move(queue->jobs.front());
+        queue->jobs.pop_front();
+        if (queue->letThrough > 0)
+            --queue->letThrough;
+        queue->running = true;
+        lock.unlock();
+        job();
+        job = nullptr;  // whatever the job holds goes before the queue counts as quiet
+        lock.lock();
+        queue->running = false;
+        t.bumpLocked();
+    }
+}
+
+void startWorkerLocked(WorkQueue::State* queue) {
+    if (queue->threadStarted)
+        return;
+    queue->threadStarted = true;
+    std::thread([queue] { workLoop(queue); }).detach();
+}
+
+}  // namespace
+
+WorkQueue::WorkQueue() : state_(new State) {
+    Tracker& t = tracker();
+    std::lock_guard lock(t.mutex);
+    t.queues.push_back(state_);
+}
+
+void WorkQueue::post(std::function<void()> job) {
+    Tracker& t = tracker();
+    std::lock_guard lock(t.mutex);
+    state_->jobs.push_back(std::move(job));
+    startWorkerLocked(state_);
+    state_->wake->notify_one();
+    t.bumpLocked();
+}
+
+void WorkQueue::postAndWait(std::function<void()> job) {
+    if (isCurrent()) {
+        job();
+        return;
+    }
+    Tracker& t = tracker();
+    std::unique_lock lock(t.mutex);
+    auto done = std::make_shared<bool>(false);  // guarded by the tracker's lock
+    state_->jobs.push_back([job = std::move(job), done] {
+        job();
+        std::lock_guard doneLock(tracker().mutex);
+        *done = true;
+        tracker().bumpLocked();
+    });
+    if (state_->held)
+        state_->letThrough = state_->jobs.size();
+    startWorkerLocked(state_);
+    state_->wake->notify_one();
+    t.bumpLocked();
+    t.changed->wait(lock, [&] { return *done; });
+}
+
+void WorkQueue::hold() {
+    Tracker& t = tracker();
+    std::lock_guard lock(t.mutex);
+    state_->held = true;
+    t.bumpLocked();
+}
+
+void WorkQueue::release() {
+    Tracker& t = tracker();
+    std::lock_guard lock(t.mutex);
+    state_->held = false;
+    state_->letThrough = 0;
+    state_->wake->notify_one();
+    t.bumpLocked();
+}
+
+bool WorkQueue::isHeld() const {
+    std::lock_guard lock(tracker().mutex);
+    return state_->held;
+}
+
+std::size_t WorkQueue::pending() const {
+    std::lock_guard lock(tracker().mutex);
+    return state_->jobs.size();
+}
+
+void WorkQueue::discardPendingAndWait() {
+    std::deque<std::function<void()>> dropped;  // destroyed after the lock is given back
+    Tracker& t = tracker();
+    std::unique_lock lock(t.mutex);
+    dropped.swap(state_->jobs);
+    state_->letThrough = 0;
+    const auto self = std::this_thread::get_id();
+    t.changed->wait(lock, [&] { return !state_->running || state_->worker == self; });
+    t.bumpLocked();
+}
+
+void WorkQueue::waitUntilQuiet() {
+    Tracker& t = tracker();
+    std::unique_lock lock(t.mutex);
+    if (state_->worker == std::this_thread::get_id())
+        return;
+    t.changed->wait(lock, [&] { return state_->quiet(); });
+}
+
+bool WorkQueue::isCurrent() const {
+    std::lock_guard lock(tracker().mutex);
+    return state_->worker == std::this_thread::get_id();
+}
+
+WorkInFlight::WorkInFlight() {
+    Tracker& t = tracker();
+    std::lock_guard lock(t.mutex);
+    ++t.external;
+    t.bumpLocked();
+}
+
+WorkInFlight::~WorkInFlight() {
+    Tracker& t = tracker();
+    std::lock_guard lock(t.mutex);
+    if (t.external > 0)  // a forked child starts from zero
+        --t.external;
+    t.bumpLocked();
+}
+
+bool workQuiet() {
+    Tracker& t = tracker();
+    std::lock_guard lock(t.mutex);
+    return t.quietLocked();
+}
+
+void waitUntilWorkQuiet() {
+    Tracker& t = tracker();
+    std::unique_lock lock(t.mutex);
+    t.changed->wait(lock, [&] { return t.quietLocked(); });
+}
+
+std::uint64_t activityCount() {
+    Tracker& t = tracker();
+    std::lock_guard lock(t.mutex);
+    return t.activity;
+}
+
+void signalActivity() {
+    Tracker& t = tracker();
+    std::lock_guard lock(t.mutex);
+    t.bumpLocked();
+}
+
+void waitForActivity(std::uint64_t seen) {
+    Tracker& t = tracker();
+    std::unique_lock lock(t.mutex);
+    t.changed->wait(lock, [&] { return t.activity != seen; });
+}
+
+}  // namespace platform::headless
