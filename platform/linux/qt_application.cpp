@@ -1,0 +1,96 @@
+#include "platform/linux/qt_application.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <memory>
+#include <string>
+
+#include "platform/desktop.h"
+#include "platform/linux/main_queue.h"
+#include "platform/linux/qt_messages.h"
+#include "platform/linux/screens.h"
+#include "platform/linux/termination_signals.h"
+#include "platform/linux/xcb_events.h"
+
+// Last: Xlib's macros would collide with names in the Qt headers.
+#include <X11/Xlib.h>
+
+namespace platform::linux_desktop {
+
+namespace {
+
+struct ApplicationState {
+    // QApplication keeps a reference to argc and the argument strings for its whole life.
+    int argc = 1;
+    std::string programName;
+    char* argv[2] = {nullptr, nullptr};
+    std::unique_ptr<QApplication> app;
+    xcb_connection_t* connection = nullptr;
+    int screen = 0;
+    xcb_window_t root = 0;
+};
+
+ApplicationState& state() {
+    // Never destroyed: the process ends through exitProcess, and a QApplication torn down by
+    // static destructors would outlive the Qt globals it needs.
+    static auto* instance = new ApplicationState;
+    return *instance;
+}
+
+void create(ApplicationState& s) {
+    routeQtMessagesToSyslog();
+    // A click-through overlay above every window is an X11 facility; on Wayland we run through
+    // XWayland.
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    // X11 knows only device pixels; the overlay is drawn one pixel per point, so Qt must not
+    // scale its windows.
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    // Qt reads options from its argument vector; the program takes none, so Qt sees only the
+    // program's name.
+    const auto& arguments = processArguments();
+    s.programName = arguments.empty() ? std::string("tavelin") : arguments.front();
+    s.argv[0] = s.programName.data();
+    s.app = std::make_unique<QApplication>(s.argc, s.argv);
+    // A program that lives in the tray keeps running when its last window closes.
+    QApplication::setQuitOnLastWindowClosed(Application::sharedApplication().activationPolicy() ==
+                                            ActivationPolicy::regular);
+
+    auto* x11 = s.app->nativeInterface<QNativeInterface::QX11Application>();
+    s.connection = x11->connection();
+    s.screen = XDefaultScreen(x11->display());
+    auto roots = xcb_setup_roots_iterator(xcb_get_setup(s.connection));
+    for (int i = 0; i < s.screen && roots.rem > 0; ++i)
+        xcb_screen_next(&roots);
+    s.root = roots.data->root;
+
+    installXcbEventFilter(*s.app);
+    watchScreens();
+    routeTerminationSignals();
+    mainQueueApplicationReady();
+}
+
+}  // namespace
+
+QApplication& application() {
+    auto& s = state();
+    if (!s.app)
+        create(s);
+    return *s.app;
+}
+
+xcb_connection_t* xcbConnection() {
+    application();
+    return state().connection;
+}
+
+xcb_window_t rootWindow() {
+    application();
+    return state().root;
+}
+
+int screenNumber() {
+    application();
+    return state().screen;
+}
+
+}  // namespace platform::linux_desktop

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <xcb/xcb.h>
+
+class QApplication;
+
+// The one Qt application of the process and the X connection underneath it.
+namespace platform::linux_desktop {
+
+// Made on first use, on the main thread: Qt's xcb platform, its messages routed to syslog,
+// termination signals routed to the application's terminate path.
+QApplication& application();
+xcb_connection_t* xcbConnection();
+xcb_window_t rootWindow();
+// The X screen number the program runs on (the one named by DISPLAY).
+int screenNumber();
+
+}  // namespace platform::linux_desktop
