@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/camera.h"
+#include "platform/common/compositor_gradient.h"
+#include "platform/geometry.h"
+#include "platform/layers.h"
+
+namespace platform::compositing {
+
+// Where a frame of the given size lands in a layer of the given size: stretched (resize),
+// whole and centred (aspect), or covering the layer and centred, the overflow cropped (aspect
+// fill).
+Rect gravityRect(VideoGravity gravity, double frameWidth, double frameHeight, double width,
+                 double height);
+
+// The frame a preview layer shows: its session's newest while the session runs, if it has pixels
+// for every row and column it claims.
+std::shared_ptr<const VideoFrame> shownFrame(const CaptureVideoPreviewLayer& layer);
+
+// Maps a layer's own coordinates to the frame's pixel coordinates, in which pixel (i, j) covers
+// [i, i + 1) x [j, j + 1).
+struct FrameMapping {
+    double scaleX = 1, offsetX = 0, scaleY = 1, offsetY = 0;
+    static FrameMapping of(const Rect& placed, const VideoFrame& frame);
+    Point apply(Point local) const {
+        return {local.x * scaleX + offsetX, local.y * scaleY + offsetY};
+    }
+};
+
+// The frame's colour at a point in its pixel coordinates, interpolated bilinearly between pixel
+// centres; transparent outside the frame, edge pixels extended up to the frame's border.
+Premultiplied sampleFrame(const VideoFrame& frame, Point at);
+
+}  // namespace platform::compositing

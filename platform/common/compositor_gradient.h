@@ -1,0 +1,43 @@
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "platform/geometry.h"
+#include "platform/layers.h"
+
+namespace platform::compositing {
+
+// Premultiplied colour, each channel 0...1.
+struct Premultiplied {
+    double blue = 0, green = 0, red = 0, alpha = 0;
+};
+
+// A gradient layer's colour at any point of its own space.
+//
+// Radial: an ellipse centred on the start point whose radii, in unit space, are the end point's
+// distance from the start point along each axis; the gradient parameter is the distance from the
+// centre in radii. Axial: the projection onto the line from the start point to the end point,
+// measured in points. Stops are interpolated linearly (unpremultiplied, like the platform);
+// before the first stop the first colour holds, after the last the last. Without locations, or
+// with a different number of them than colours, the stops are spread evenly.
+class GradientShader {
+public:
+    GradientShader(const GradientLayer& layer, double width, double height);
+    Premultiplied colorAt(Point local) const;
+    double alphaAt(Point local) const;
+
+private:
+    double parameterAt(Point local) const;
+    Color rampAt(double t) const;
+
+    GradientType type_;
+    double width_, height_;
+    Point start_;  // unit space for radial, points for axial
+    Point axis_;   // radial: radii in unit space; axial: end - start in points
+    double axialLengthSquared_ = 0;
+    std::vector<double> locations_;
+    std::vector<Color> colors_;
+};
+
+}  // namespace platform::compositing
