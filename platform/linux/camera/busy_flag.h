@@ -1,0 +1,46 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "platform/camera.h"
+
+namespace platform::gst {
+
+// A device's "in use by another application" value and its observers. Watches set it; each
+// observer hears the value at registration (if asked) and then every change, in order, never
+// after its token is gone.
+class BusyFlag : public std::enable_shared_from_this<BusyFlag> {
+public:
+    using Handler = std::function<void(std::optional<bool>)>;
+
+    bool value() const;
+    void set(bool busy);
+    std::unique_ptr<Observation> observe(int options, Handler handler);
+
+private:
+    struct Observer {
+        Handler handler;
+        int options;
+        bool active = true;
+
+        // Without the "new" option the observer is told that the value changed, not to what.
+        void deliver(bool busy) const {
+            handler(options & keyValueObservingOptionNew ? std::optional<bool>(busy)
+                                                         : std::nullopt);
+        }
+    };
+
+    void remove(const std::shared_ptr<Observer>& observer);
+
+    // Held while handlers run, so that an observation's end waits for a delivery under way and
+    // registration's initial value never overtakes a change.
+    mutable std::recursive_mutex mutex_;
+    bool value_ = false;
+    std::vector<std::shared_ptr<Observer>> observers_;
+};
+
+}  // namespace platform::gst

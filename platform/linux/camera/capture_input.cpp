@@ -1,0 +1,77 @@
+#include "platform/linux/camera/capture_input.h"
+
+#include <string>
+
+namespace platform {
+namespace gst {
+namespace {
+
+// A PipeWire stream without a media type is left unlinked by the session manager; these make it
+// an ordinary camera consumer.
+void describeAsCameraStream(GstElement* source) {
+    GObjectClass* klass = G_OBJECT_GET_CLASS(source);
+    GParamSpec* spec = g_object_class_find_property(klass, "stream-properties");
+    if (!spec || spec->value_type != GST_TYPE_STRUCTURE) {
+        return;
+    }
+    GstStructure* given = nullptr;
+    g_object_get(source, "stream-properties", &given, nullptr);
+    if (given) {
+        gst_structure_free(given);
+        return;
+    }
+    GstStructure* props =
+        gst_structure_new("props", "media.type", G_TYPE_STRING, "Video", "media.category",
+                          G_TYPE_STRING, "Capture", "media.role", G_TYPE_STRING, "Camera", nullptr);
+    g_object_set(source, "stream-properties", props, nullptr);
+    gst_structure_free(props);
+}
+
+// Opens the device as the pipeline would (sources open their device on the way to READY) and
+// closes it again; the error says why it failed.
+bool opens(GstElement* source, std::string* error) {
+    ObjectPtr<GstBus> bus = adoptRef(gst_bus_new());
+    gst_element_set_bus(source, bus.get());
+    bool opened = gst_element_set_state(source, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
+    gst_element_set_state(source, GST_STATE_NULL);
+    if (!opened && error) {
+        MiniObjectPtr<GstMessage> message(gst_bus_pop_filtered(bus.get(), GST_MESSAGE_ERROR));
+        GError* failure = nullptr;
+        if (message) {
+            gst_message_parse_error(message.get(), &failure, nullptr);
+        }
+        *error = failure ? failure->message : "the camera could not be opened";
+        g_clear_error(&failure);
+    }
+    gst_element_set_bus(source, nullptr);
+    return opened;
+}
+
+}  // namespace
+}  // namespace gst
+
+std::shared_ptr<CaptureDeviceInput> makeCaptureDeviceInput(std::shared_ptr<CaptureDevice> device,
+                                                           std::string* error) {
+    auto camera = std::dynamic_pointer_cast<gst::GstCaptureDevice>(device);
+    if (!camera) {
+        if (error) {
+            *error = "not a camera of this platform";
+        }
+        return nullptr;
+    }
+    GstElement* created = gst_device_create_element(camera->gstDevice(), nullptr);
+    if (!created) {
+        if (error) {
+            *error = "the camera offers no source element";
+        }
+        return nullptr;
+    }
+    gst::ObjectPtr<GstElement> source = gst::adoptRef(GST_ELEMENT(gst_object_ref_sink(created)));
+    gst::describeAsCameraStream(source.get());
+    if (!gst::opens(source.get(), error)) {
+        return nullptr;
+    }
+    return std::make_shared<gst::GstCaptureDeviceInput>(std::move(camera), std::move(source));
+}
+
+}  // namespace platform

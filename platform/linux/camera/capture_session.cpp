@@ -1,0 +1,265 @@
+#include "platform/linux/camera/capture_session.h"
+
+#include <gst/video/video.h>
+
+#include <utility>
+
+#include "platform/linux/camera/backend_thread.h"
+#include "platform/linux/camera/device_monitor.h"
+#include "platform/linux/camera/frame_copy.h"
+#include "platform/linux/camera/gst_setup.h"
+
+namespace platform {
+
+std::shared_ptr<CaptureSession> makeCaptureSession() {
+    gst::ensureGstreamer();
+    return std::make_shared<gst::GstCaptureSession>();
+}
+
+namespace gst {
+namespace {
+
+// Modes the camera is asked for, best first: a camera that has a mode within the cap sends it
+// as it is; a larger or faster one is scaled down and thinned here.
+constexpr const char* preferredCameraCaps =
+    "video/x-raw, width=(int)1280, height=(int)720, framerate=(fraction)30/1; "
+    "video/x-raw, width=(int)[1, 1280], height=(int)[1, 720], framerate=(fraction)[1/1, 30/1]; "
+    "video/x-raw, width=(int)[1, 1280], height=(int)[1, 720]; "
+    "video/x-raw";
+
+// Ranges, not sizes: the converter keeps a smaller picture as it is rather than enlarging it.
+constexpr const char* deliveredCaps =
+    "video/x-raw, format=(string)BGRA, width=(int)[1, 1280], height=(int)[1, 720], "
+    "pixel-aspect-ratio=(fraction)1/1";
+
+// The streaming thread is inside one of our callbacks; state changes from there are deferred.
+thread_local bool onStreamingThread = false;
+
+class StreamingScope {
+public:
+    StreamingScope() { onStreamingThread = true; }
+    ~StreamingScope() { onStreamingThread = false; }
+};
+
+GstElement* make(const char* factory) {
+    return gst_element_factory_make(factory, nullptr);
+}
+
+void deleteWeak(gpointer weak) {
+    delete static_cast<std::weak_ptr<SessionCore>*>(weak);
+}
+
+}  // namespace
+
+SessionCore::~SessionCore() {
+    std::lock_guard lock(stateMutex_);
+    removal_.reset();
+    if (busWatch_) {
+        g_source_destroy(busWatch_);
+        g_source_unref(busWatch_);
+    }
+    if (pipeline_) {
+        gst_element_set_state(pipeline_, GST_STATE_NULL);
+        gst_object_unref(pipeline_);
+    }
+}
+
+bool SessionCore::canAdd(const CaptureDeviceInput& input) const {
+    std::lock_guard lock(stateMutex_);
+    const auto* ours = dynamic_cast<const GstCaptureDeviceInput*>(&input);
+    return !input_ && ours && !ours->claimed();
+}
+
+void SessionCore::add(std::shared_ptr<CaptureDeviceInput> input) {
+    auto ours = std::dynamic_pointer_cast<GstCaptureDeviceInput>(input);
+    std::lock_guard lock(stateMutex_);
+    if (input_ || !ours || !ours->claim() || !build(ours->source())) {
+        return;
+    }
+    input_ = std::move(ours);
+    std::weak_ptr<SessionCore> weakSelf = weak_from_this();
+    removal_ = onDeviceRemoved(input_->gstDevice()->gstDevice(), [weakSelf] {
+        if (auto self = weakSelf.lock()) {
+            self->lose();
+        }
+    });
+}
+
+bool SessionCore::build(GstElement* source) {
+    GstElement* prefer = make("capsfilter");
+    GstElement* convert = make("videoconvertscale");
+    GstElement* sink = make("appsink");
+    if (!prefer || !convert || !sink) {
+        for (GstElement* element : {prefer, convert, sink}) {
+            if (element) {
+                gst_object_unref(gst_object_ref_sink(element));
+            }
+        }
+        return false;
+    }
+    GstCaps* preferred = gst_caps_from_string(preferredCameraCaps);
+    g_object_set(prefer, "caps", preferred, nullptr);
+    gst_caps_unref(preferred);
+    // No dithering: it costs time and a camera picture has noise enough.
+    g_object_set(convert, "dither", 0, nullptr);
+    GstCaps* delivered = gst_caps_from_string(deliveredCaps);
+    // One buffer, the newest: a slow reader gets the present, not a backlog. No clock sync and
+    // no preroll: the camera is live and frames are shown as they come.
+    g_object_set(sink, "caps", delivered, "drop", TRUE, "max-buffers", 1, "sync", FALSE, "async",
+                 FALSE, "enable-last-sample", FALSE, "qos", FALSE, nullptr);
+    gst_caps_unref(delivered);
+
+    GstAppSinkCallbacks callbacks{};
+    callbacks.new_sample = &SessionCore::onSample;
+    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
+
+    GstElement* pipeline = gst_pipeline_new(nullptr);
+    gst_bin_add_many(GST_BIN(pipeline), source, prefer, convert, sink, nullptr);
+    if (!gst_element_link_many(source, prefer, convert, sink, nullptr)) {
+        gst_bin_remove(GST_BIN(pipeline), source);
+        gst_object_unref(pipeline);
+        return false;
+    }
+    GstPad* cameraPad = gst_element_get_static_pad(prefer, "src");
+    gst_pad_add_probe(cameraPad, GST_PAD_PROBE_TYPE_BUFFER, &SessionCore::onCameraBuffer, this,
+                      nullptr);
+    gst_object_unref(cameraPad);
+
+    GstBus* bus = gst_element_get_bus(pipeline);
+    busWatch_ = gst_bus_create_watch(bus);
+    gst_object_unref(bus);
+    g_source_set_callback(busWatch_, G_SOURCE_FUNC(&SessionCore::onBusMessage),
+                          new std::weak_ptr<SessionCore>(weak_from_this()), deleteWeak);
+    attachToBackend(busWatch_);
+    pipeline_ = pipeline;
+    return true;
+}
+
+bool SessionCore::running() const {
+    return running_;
+}
+
+void SessionCore::start() {
+    if (onStreamingThread) {
+        postToBackend([self = shared_from_this()] { self->start(); });
+        return;
+    }
+    std::lock_guard lock(stateMutex_);
+    if (running_ || !pipeline_ || cameraLost_) {
+        return;
+    }
+    limiter_.reset();
+    if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        gst_element_set_state(pipeline_, GST_STATE_NULL);
+        return;
+    }
+    running_ = true;
+}
+
+void SessionCore::stop() {
+    if (onStreamingThread) {
+        postToBackend([self = shared_from_this()] { self->stop(); });
+        return;
+    }
+    std::lock_guard lock(stateMutex_);
+    halt();
+}
+
+void SessionCore::fail() {
+    std::lock_guard lock(stateMutex_);
+    halt();
+}
+
+void SessionCore::lose() {
+    std::lock_guard lock(stateMutex_);
+    cameraLost_ = true;
+    halt();
+}
+
+void SessionCore::halt() {
+    if (running_) {
+        gst_element_set_state(pipeline_, GST_STATE_NULL);
+        running_ = false;
+    }
+}
+
+std::shared_ptr<const VideoFrame> SessionCore::latest() const {
+    std::lock_guard lock(frameMutex_);
+    return latest_;
+}
+
+void SessionCore::setHandler(std::function<void()> handler) {
+    std::lock_guard lock(handlerMutex_);
+    handler_ = std::move(handler);
+}
+
+GstFlowReturn SessionCore::onSample(GstAppSink* sink, gpointer self) {
+    GstSample* sample = gst_app_sink_pull_sample(sink);
+    if (!sample) {
+        return GST_FLOW_EOS;
+    }
+    StreamingScope scope;
+    static_cast<SessionCore*>(self)->deliver(sample);
+    gst_sample_unref(sample);
+    return GST_FLOW_OK;
+}
+
+void SessionCore::deliver(GstSample* sample) {
+    GstVideoInfo info;
+    GstVideoFrame mapped;
+    if (!gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) ||
+        !gst_video_frame_map(&mapped, &info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
+        return;
+    }
+    std::shared_ptr<VideoFrame> frame;
+    {
+        std::lock_guard lock(frameMutex_);
+        frame = std::move(spare_);
+    }
+    if (!frame) {
+        frame = std::make_shared<VideoFrame>();
+    }
+    copyOpaqueBgra(static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&mapped, 0)),
+                   GST_VIDEO_FRAME_PLANE_STRIDE(&mapped, 0), GST_VIDEO_FRAME_WIDTH(&mapped),
+                   GST_VIDEO_FRAME_HEIGHT(&mapped), *frame);
+    gst_video_frame_unmap(&mapped);
+    std::shared_ptr<const VideoFrame> previous;
+    {
+        std::lock_guard lock(frameMutex_);
+        previous = std::exchange(latest_, std::move(frame));
+    }
+    // Once replaced, nobody can take a new reference to it; if ours is the last, it is free.
+    if (previous && previous.use_count() == 1) {
+        std::lock_guard lock(frameMutex_);
+        spare_ = std::const_pointer_cast<VideoFrame>(std::move(previous));
+    }
+    std::function<void()> handler;
+    {
+        std::lock_guard lock(handlerMutex_);
+        handler = handler_;
+    }
+    if (handler) {
+        handler();
+    }
+}
+
+GstPadProbeReturn SessionCore::onCameraBuffer(GstPad*, GstPadProbeInfo* info, gpointer self) {
+    GstClockTime pts = GST_BUFFER_PTS(GST_PAD_PROBE_INFO_BUFFER(info));
+    if (!GST_CLOCK_TIME_IS_VALID(pts) || static_cast<SessionCore*>(self)->limiter_.admit(pts)) {
+        return GST_PAD_PROBE_OK;
+    }
+    return GST_PAD_PROBE_DROP;
+}
+
+gboolean SessionCore::onBusMessage(GstBus*, GstMessage* message, gpointer weakSelf) {
+    GstMessageType type = GST_MESSAGE_TYPE(message);
+    if (type == GST_MESSAGE_ERROR || type == GST_MESSAGE_EOS) {
+        if (auto self = static_cast<std::weak_ptr<SessionCore>*>(weakSelf)->lock()) {
+            self->fail();
+        }
+    }
+    return G_SOURCE_CONTINUE;
+}
+
+}  // namespace gst
+}  // namespace platform

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "platform/camera.h"
+#include "platform/linux/camera/capture_input.h"
+#include "platform/linux/camera/frame_rate_limiter.h"
+
+namespace platform::gst {
+
+// The pipeline: camera ! preferred modes ! videoconvertscale ! BGRA at most 1280x720 ! appsink,
+// thinned to 30 frames a second. State changes happen on the caller's thread (a background
+// queue), or on the backend thread when a failure or the camera's removal stops it; never on a
+// streaming thread, where they would deadlock.
+class SessionCore : public std::enable_shared_from_this<SessionCore> {
+public:
+    ~SessionCore();
+
+    bool canAdd(const CaptureDeviceInput& input) const;
+    void add(std::shared_ptr<CaptureDeviceInput> input);
+    bool running() const;
+    void start();
+    void stop();
+    std::shared_ptr<const VideoFrame> latest() const;
+    void setHandler(std::function<void()> handler);
+
+private:
+    bool build(GstElement* source);
+    // The camera failed or ended its stream: the session stops, and may be started again.
+    void fail();
+    // The camera is gone: the session stops for good.
+    void lose();
+    void halt();
+    void deliver(GstSample* sample);
+
+    static GstFlowReturn onSample(GstAppSink* sink, gpointer self);
+    static GstPadProbeReturn onCameraBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer self);
+    static gboolean onBusMessage(GstBus* bus, GstMessage* message, gpointer weakSelf);
+
+    mutable std::mutex stateMutex_;
+    std::shared_ptr<GstCaptureDeviceInput> input_;
+    GstElement* pipeline_ = nullptr;
+    GSource* busWatch_ = nullptr;
+    std::shared_ptr<void> removal_;
+    bool cameraLost_ = false;
+    // Also read by frame handlers, which run while a stop may hold the state lock.
+    std::atomic<bool> running_ = false;
+
+    // Streaming thread only, and reset while nothing streams.
+    FrameRateLimiter limiter_{30};
+
+    mutable std::mutex frameMutex_;
+    std::shared_ptr<const VideoFrame> latest_;
+    // The frame before the newest, once nobody else holds it: its storage is reused.
+    std::shared_ptr<VideoFrame> spare_;
+
+    std::mutex handlerMutex_;
+    std::function<void()> handler_;
+};
+
+class GstCaptureSession final : public CaptureSession {
+public:
+    GstCaptureSession() : core_(std::make_shared<SessionCore>()) {}
+
+    void setSessionPreset(SessionPreset) override {}
+    bool canAddInput(const CaptureDeviceInput& input) const override {
+        return core_->canAdd(input);
+    }
+    void addInput(std::shared_ptr<CaptureDeviceInput> input) override {
+        core_->add(std::move(input));
+    }
+    bool isRunning() const override { return core_->running(); }
+    void startRunning() override { core_->start(); }
+    void stopRunning() override { core_->stop(); }
+    std::shared_ptr<const VideoFrame> latestFrame() const override { return core_->latest(); }
+    void setNewFrameHandler(std::function<void()> handler) override {
+        core_->setHandler(std::move(handler));
+    }
+
+private:
+    std::shared_ptr<SessionCore> core_;
+};
+
+}  // namespace platform::gst

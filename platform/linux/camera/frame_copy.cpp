@@ -1,0 +1,22 @@
+#include "platform/linux/camera/frame_copy.h"
+
+#include <cstring>
+
+namespace platform::gst {
+
+void copyOpaqueBgra(const std::uint8_t* source, int sourceStride, int width, int height,
+                    VideoFrame& frame) {
+    frame.width = width;
+    frame.height = height;
+    frame.stride = width * 4;
+    frame.pixels.resize(static_cast<std::size_t>(frame.stride) * height);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = frame.pixels.data() + static_cast<std::size_t>(y) * frame.stride;
+        std::memcpy(row, source + static_cast<std::size_t>(y) * sourceStride, frame.stride);
+        for (int x = 0; x < width; ++x) {
+            row[4 * x + 3] = 255;
+        }
+    }
+}
+
+}  // namespace platform::gst
