@@ -83,33 +83,22 @@ std::unique_ptr<Observation> HeadlessDevice::observeInUseByAnotherApplication(
     state->handler = std::move(handler);
     auto token = std::make_unique<HeadlessObservation>(state);
 
-    const bool initial = (options & keyValueObservingOptionInitial) != 0;
-    const bool onCallbackThread = camera.callbacks->isCurrent();
-    auto done = std::make_shared<bool>(false);  // guarded by the machine's lock
-    bool value;
-    {
+    if ((options & keyValueObservingOptionInitial) == 0) {
         std::lock_guard lock(camera.mutex);
         observers_.push_back(state);
-        value = inUse_;
-        // Posted under the lock, so the initial call comes before any change made after it.
-        if (initial && !onCallbackThread) {
-            camera.callbacks->post([state, value, done] {
-                callObserver(state, value);
-                std::lock_guard doneLock(machine().mutex);
-                *done = true;
-                machine().callEnded.notify_all();
-            });
-        }
+        return token;
     }
-    if (initial) {
-        // The initial call has been made when registration returns, as with the real framework.
-        if (onCallbackThread) {
-            callObserver(state, value);
-        } else {
-            std::unique_lock lock(camera.mutex);
-            camera.callEnded.wait(lock, [&] { return *done; });
+    // Registered on the callback thread, so the initial call comes before any change made after
+    // it; and made before registration returns, as with the real framework.
+    camera.callbacks->postAndWait([this, state] {
+        bool value;
+        {
+            std::lock_guard lock(machine().mutex);
+            observers_.push_back(state);
+            value = inUse_;
         }
-    }
+        callObserver(state, value);
+    });
     return token;
 }
 

@@ -107,7 +107,8 @@ void dispatchUserInitiatedSync(Job job) {
 }
 
 bool isMainThread() {
-    return std::this_thread::get_id() == headless::desktop_detail::mainThread.load();
+    return std::this_thread::get_id() == headless::desktop_detail::mainThread.load() &&
+           !headless::onWorkQueue();  // a forked child runs queued jobs on the main thread
 }
 
 namespace backend {

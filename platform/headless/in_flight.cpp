@@ -6,7 +6,9 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace platform::headless {
@@ -19,8 +21,8 @@ struct WorkQueue::State {
     bool running = false;
     bool threadStarted = false;
     std::thread::id worker;
-    // Replaced in a forked child, where waiters of the parent's variable no longer exist.
-    std::condition_variable* wake = new std::condition_variable;
+    // Made anew in a forked child, where the parent's waiters no longer exist.
+    std::condition_variable wake;
 
     bool mayRun() const { return !jobs.empty() && (!held || letThrough > 0); }
     bool quiet() const { return !running && !mayRun(); }
@@ -28,16 +30,22 @@ struct WorkQueue::State {
 
 namespace {
 
+// The queue whose job the calling thread is running, if any.
+thread_local WorkQueue::State* currentQueue = nullptr;
+
 struct Tracker {
     std::mutex mutex;
-    std::condition_variable* changed = new std::condition_variable;
+    std::condition_variable changed;
     std::uint64_t activity = 0;
     std::size_t external = 0;
     std::vector<WorkQueue::State*> queues;
+    // In a forked child no thread is started (sanitizers forbid it): whoever waits for queued work
+    // runs it on its own thread.
+    bool forkedChild = false;
 
     void bumpLocked() {
         ++activity;
-        changed->notify_all();
+        changed.notify_all();
     }
     bool queuesQuietLocked(std::thread::id except = {}) const {
         return std::all_of(queues.begin(), queues.end(), [&](const WorkQueue::State* queue) {
@@ -49,13 +57,48 @@ struct Tracker {
 
 Tracker& tracker();
 
+// Runs one job that may run, of a queue not running one, on the calling thread. Only in a forked
+// child: elsewhere every queue has its worker.
+bool runOneInlineLocked(Tracker& t, std::unique_lock<std::mutex>& lock) {
+    if (!t.forkedChild)
+        return false;
+    for (auto* queue : t.queues) {
+        if (queue->running || !queue->mayRun())
+            continue;
+        auto job = std::move(queue->jobs.front());
+        queue->jobs.pop_front();
+        if (queue->letThrough > 0)
+            --queue->letThrough;
+        queue->running = true;
+        auto* outer = std::exchange(currentQueue, queue);
+        lock.unlock();
+        job();
+        job = nullptr;
+        lock.lock();
+        currentQueue = outer;
+        queue->running = false;
+        t.bumpLocked();
+        return true;
+    }
+    return false;
+}
+
+// Waits for `done`; in a forked child, runs queued jobs meanwhile.
+template <typename Predicate>
+void waitLocked(Tracker& t, std::unique_lock<std::mutex>& lock, Predicate done) {
+    while (!done()) {
+        if (!runOneInlineLocked(t, lock))
+            t.changed.wait(lock);
+    }
+}
+
 // Before a fork: wait until no other queue runs a job, and keep the lock across the fork, so the
 // child starts with consistent queues and no job half done on a thread it does not have.
 void beforeFork() {
     Tracker& t = tracker();
     std::unique_lock lock(t.mutex);
     const auto self = std::this_thread::get_id();
-    t.changed->wait(lock, [&] { return t.queuesQuietLocked(self); });
+    waitLocked(t, lock, [&] { return t.queuesQuietLocked(self); });
     lock.release();
 }
 
@@ -66,10 +109,13 @@ void afterForkInParent() {
 void afterForkInChild() {
     Tracker& t = tracker();
     const auto self = std::this_thread::get_id();
-    t.changed = new std::condition_variable;
+    // The parent's waiters are gone: new condition variables (the old are abandoned, not
+    // destroyed, as destroying one with waiters is undefined).
+    new (&t.changed) std::condition_variable;
     t.external = 0;
+    t.forkedChild = true;
     for (auto* queue : t.queues) {
-        queue->wake = new std::condition_variable;
+        new (&queue->wake) std::condition_variable;
         if (queue->worker == self)
             continue;  // the forking job goes on in the child on this very thread
         queue->threadStarted = false;
@@ -93,8 +139,9 @@ void workLoop(WorkQueue::State* queue) {
     Tracker& t = tracker();
     std::unique_lock lock(t.mutex);
     queue->worker = std::this_thread::get_id();
+    currentQueue = queue;
     for (;;) {
-        queue->wake->wait(lock, [queue] { return queue->mayRun(); });
+        queue->wake.wait(lock, [queue] { return !queue->running && queue->mayRun(); });
         auto job = std::move(queue->jobs.front());
         queue->jobs.pop_front();
         if (queue->letThrough > 0)
@@ -109,8 +156,8 @@ void workLoop(WorkQueue::State* queue) {
     }
 }
 
-void startWorkerLocked(WorkQueue::State* queue) {
-    if (queue->threadStarted)
+void startWorkerLocked(Tracker& t, WorkQueue::State* queue) {
+    if (queue->threadStarted || t.forkedChild)
         return;
     queue->threadStarted = true;
     std::thread([queue] { workLoop(queue); }).detach();
@@ -128,8 +175,8 @@ void WorkQueue::post(std::function<void()> job) {
     Tracker& t = tracker();
     std::lock_guard lock(t.mutex);
     state_->jobs.push_back(std::move(job));
-    startWorkerLocked(state_);
-    state_->wake->notify_one();
+    startWorkerLocked(t, state_);
+    state_->wake.notify_one();
     t.bumpLocked();
 }
 
@@ -149,10 +196,10 @@ void WorkQueue::postAndWait(std::function<void()> job) {
     });
     if (state_->held)
         state_->letThrough = state_->jobs.size();
-    startWorkerLocked(state_);
-    state_->wake->notify_one();
+    startWorkerLocked(t, state_);
+    state_->wake.notify_one();
     t.bumpLocked();
-    t.changed->wait(lock, [&] { return *done; });
+    waitLocked(t, lock, [&] { return *done; });
 }
 
 void WorkQueue::hold() {
@@ -167,7 +214,7 @@ void WorkQueue::release() {
     std::lock_guard lock(t.mutex);
     state_->held = false;
     state_->letThrough = 0;
-    state_->wake->notify_one();
+    state_->wake.notify_one();
     t.bumpLocked();
 }
 
@@ -187,22 +234,25 @@ void WorkQueue::discardPendingAndWait() {
     std::unique_lock lock(t.mutex);
     dropped.swap(state_->jobs);
     state_->letThrough = 0;
-    const auto self = std::this_thread::get_id();
-    t.changed->wait(lock, [&] { return !state_->running || state_->worker == self; });
+    if (currentQueue != state_)
+        waitLocked(t, lock, [&] { return !state_->running; });
     t.bumpLocked();
 }
 
 void WorkQueue::waitUntilQuiet() {
     Tracker& t = tracker();
     std::unique_lock lock(t.mutex);
-    if (state_->worker == std::this_thread::get_id())
+    if (currentQueue == state_)
         return;
-    t.changed->wait(lock, [&] { return state_->quiet(); });
+    waitLocked(t, lock, [&] { return state_->quiet(); });
 }
 
 bool WorkQueue::isCurrent() const {
-    std::lock_guard lock(tracker().mutex);
-    return state_->worker == std::this_thread::get_id();
+    return currentQueue == state_;
+}
+
+bool onWorkQueue() {
+    return currentQueue != nullptr;
 }
 
 WorkInFlight::WorkInFlight() {
@@ -229,7 +279,7 @@ bool workQuiet() {
 void waitUntilWorkQuiet() {
     Tracker& t = tracker();
     std::unique_lock lock(t.mutex);
-    t.changed->wait(lock, [&] { return t.quietLocked(); });
+    waitLocked(t, lock, [&] { return t.quietLocked(); });
 }
 
 std::uint64_t activityCount() {
@@ -247,7 +297,7 @@ void signalActivity() {
 void waitForActivity(std::uint64_t seen) {
     Tracker& t = tracker();
     std::unique_lock lock(t.mutex);
-    t.changed->wait(lock, [&] { return t.activity != seen; });
+    waitLocked(t, lock, [&] { return t.activity != seen; });
 }
 
 }  // namespace platform::headless

@@ -25,8 +25,10 @@
 //         waitForActivity(seen);               // such a backend's dispatchMainAsync must call
 //     }                                        // signalActivity() after queuing a job
 //
-// Fork safety: a fork (for instance a gtest death test) waits until every queue is quiet, and the
-// child restarts the workers when it next needs them, so queues keep working in the child.
+// Fork safety: a fork (for instance a gtest death test in its default "fast" style) first waits
+// until no queue runs a job. The child starts no threads (ThreadSanitizer forbids it after a
+// multi-threaded fork); there, whoever waits for queued work (postAndWait, waitUntilQuiet,
+// waitForActivity, ...) runs it on its own thread, in order, so queues keep working.
 namespace platform::headless {
 
 // A serial queue served by one thread of its own, started when first needed. Jobs run one at a
@@ -70,6 +72,9 @@ public:
     WorkInFlight(const WorkInFlight&) = delete;
     WorkInFlight& operator=(const WorkInFlight&) = delete;
 };
+
+// Whether the calling thread is running a job of some WorkQueue.
+bool onWorkQueue();
 
 // True when no queue runs a job or has one it may run, and no WorkInFlight token lives.
 bool workQuiet();
