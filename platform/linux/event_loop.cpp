@@ -14,9 +14,10 @@ void runEventLoop() {
 
 void exitProcess(int status) {
     std::fflush(nullptr);
-    // The camera has been stopped and the delegate told; running static destructors now would
-    // tear Qt down under its own feet and wait on queues that never finish, so end at once.
-    std::_Exit(status);
+    // The camera has been stopped and the delegate told. Static destructors would tear Qt down
+    // under its own feet and wait on queues that never finish, so they are skipped; handlers
+    // registered with at_quick_exit still run.
+    std::quick_exit(status);
 }
 
 void activationPolicyChanged(ActivationPolicy policy) {

@@ -58,7 +58,7 @@ void collectSessions(const View& view, std::vector<std::shared_ptr<CaptureSessio
 
 }  // namespace
 
-OverlayWindow::OverlayWindow(Window& model)
+OverlayWindow::OverlayWindow(platform::Window& model)
     : model_(model), store_(this), frameSignal_(std::make_shared<FrameSignal>()) {
     frameSignal_->window = this;
     setSurfaceType(QSurface::RasterSurface);

@@ -17,7 +17,7 @@ namespace platform::linux_desktop {
 // visible and a compositing manager runs: without one, its transparent pixels would be black.
 class OverlayWindow : public QWindow {
 public:
-    explicit OverlayWindow(Window& model);
+    explicit OverlayWindow(platform::Window& model);
     ~OverlayWindow() override;
 
 protected:
@@ -33,7 +33,7 @@ private:
     void draw();
     void keepOnTop();
 
-    Window& model_;
+    platform::Window& model_;
     QBackingStore store_;
     Compositor compositor_;
     // Shared with the frame handlers, which run on camera threads and reach the window through

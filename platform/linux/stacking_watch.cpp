@@ -1,5 +1,6 @@
 #include "platform/linux/stacking_watch.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 

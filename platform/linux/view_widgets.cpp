@@ -1,5 +1,6 @@
 #include "platform/linux/view_widgets.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QProxyStyle>
@@ -19,6 +20,22 @@ public:
         if (hint == QStyle::SH_Slider_AbsoluteSetButtons)
             return Qt::LeftButton;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// In a menu, Up and Down move between the menu's rows; a slider would otherwise keep them for
+// itself and trap the keyboard in its row. Left, Right, Home, End and the page keys move it.
+class MenuSlider : public QSlider {
+public:
+    using QSlider::QSlider;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
+            event->ignore();
+            return;
+        }
+        QSlider::keyPressEvent(event);
     }
 };
 
@@ -54,7 +71,7 @@ QWidget* ViewWidgets::build(const std::shared_ptr<View>& view, QWidget* parent,
                                                           : Qt::NoTextInteraction);
         widget = label;
     } else if (auto model = std::dynamic_pointer_cast<Slider>(view)) {
-        auto* slider = new QSlider(Qt::Horizontal, parent);
+        auto* slider = new MenuSlider(Qt::Horizontal, parent);
         auto* style = new ClickToPositionStyle;
         style->setParent(slider);
         slider->setStyle(style);
@@ -75,8 +92,15 @@ QWidget* ViewWidgets::build(const std::shared_ptr<View>& view, QWidget* parent,
     }
     if (parent)
         widget->setGeometry(qtGeometry(view->frame(), parentHeight));
-    for (const auto& subview : view->subviews())
-        build(subview, widget, view->frame().height);
+    for (const auto& subview : view->subviews()) {
+        QWidget* child = build(subview, widget, view->frame().height);
+        // A menu hands the keyboard to a row's widget only when it takes focus; a row of a
+        // label and a slider passes it on to the slider.
+        if (!widget->focusProxy() && child->focusPolicy() != Qt::NoFocus) {
+            widget->setFocusProxy(child);
+            widget->setFocusPolicy(child->focusPolicy());
+        }
+    }
     return widget;
 }
 

@@ -1,0 +1,167 @@
+// What the end-to-end tests ask the X server, printed one answer a line:
+//   owner SELECTION       the selection's owner window, 0 when none
+//   windows               every window that carries _NET_WM_PID, in stacking order (bottom to top
+//                         among siblings): "ID PID VIEWABLE OVERRIDE X Y WIDTH HEIGHT TYPE", with
+//                         root coordinates and TYPE the first _NET_WM_WINDOW_TYPE atom or "-"
+//   stack                 the root window's children, bottom to top
+//   pixels X Y W H        the screen's pixels in that rectangle, one row a line, "RRGGBB" each
+//   focus                 the window with the keyboard focus
+#include <xcb/xcb.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+template <typename T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+template <typename T>
+Reply<T> own(T* reply) {
+    return Reply<T>(reply, &std::free);
+}
+
+struct Display {
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t root = 0;
+};
+
+xcb_atom_t atom(const Display& d, const std::string& name) {
+    auto reply = own(xcb_intern_atom_reply(
+        d.connection, xcb_intern_atom(d.connection, 0, std::uint16_t(name.size()), name.c_str()),
+        nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+std::string atomName(const Display& d, xcb_atom_t value) {
+    auto reply =
+        own(xcb_get_atom_name_reply(d.connection, xcb_get_atom_name(d.connection, value), nullptr));
+    if (!reply)
+        return "-";
+    return std::string(xcb_get_atom_name_name(reply.get()),
+                       std::size_t(xcb_get_atom_name_name_length(reply.get())));
+}
+
+std::vector<std::uint32_t> property32(const Display& d, xcb_window_t window, xcb_atom_t name) {
+    auto reply = own(xcb_get_property_reply(
+        d.connection,
+        xcb_get_property(d.connection, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
+        nullptr));
+    if (!reply || reply->format != 32)
+        return {};
+    const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    return {data, data + xcb_get_property_value_length(reply.get()) / 4};
+}
+
+int owner(const Display& d, const char* selection) {
+    auto reply = own(xcb_get_selection_owner_reply(
+        d.connection, xcb_get_selection_owner(d.connection, atom(d, selection)), nullptr));
+    std::printf("%u\n", reply ? reply->owner : 0u);
+    return 0;
+}
+
+void listWindows(const Display& d, xcb_window_t parent, xcb_atom_t pidAtom, xcb_atom_t typeAtom) {
+    auto tree =
+        own(xcb_query_tree_reply(d.connection, xcb_query_tree(d.connection, parent), nullptr));
+    if (!tree)
+        return;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        const xcb_window_t window = children[i];
+        const auto pid = property32(d, window, pidAtom);
+        if (!pid.empty()) {
+            auto attributes = own(xcb_get_window_attributes_reply(
+                d.connection, xcb_get_window_attributes(d.connection, window), nullptr));
+            auto geometry = own(xcb_get_geometry_reply(
+                d.connection, xcb_get_geometry(d.connection, window), nullptr));
+            auto origin = own(xcb_translate_coordinates_reply(
+                d.connection, xcb_translate_coordinates(d.connection, window, d.root, 0, 0),
+                nullptr));
+            const auto types = property32(d, window, typeAtom);
+            if (attributes && geometry && origin) {
+                std::printf("%u %u %d %d %d %d %u %u %s\n", window, pid.front(),
+                            attributes->map_state == XCB_MAP_STATE_VIEWABLE ? 1 : 0,
+                            attributes->override_redirect ? 1 : 0, origin->dst_x, origin->dst_y,
+                            geometry->width, geometry->height,
+                            types.empty() ? "-" : atomName(d, types.front()).c_str());
+            }
+        }
+        listWindows(d, window, pidAtom, typeAtom);
+    }
+}
+
+int stack(const Display& d) {
+    auto tree =
+        own(xcb_query_tree_reply(d.connection, xcb_query_tree(d.connection, d.root), nullptr));
+    if (!tree)
+        return 1;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
+        std::printf("%u\n", children[i]);
+    return 0;
+}
+
+int pixels(const Display& d, int x, int y, int width, int height) {
+    auto image = own(xcb_get_image_reply(
+        d.connection,
+        xcb_get_image(d.connection, XCB_IMAGE_FORMAT_Z_PIXMAP, d.root, std::int16_t(x),
+                      std::int16_t(y), std::uint16_t(width), std::uint16_t(height), ~0u),
+        nullptr));
+    if (!image)
+        return 1;
+    // A 24-bit screen hands out 32-bit pixels, blue first.
+    const std::uint8_t* data = xcb_get_image_data(image.get());
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            const std::uint8_t* p = data + (std::size_t(row) * width + column) * 4;
+            std::printf(column ? " %02x%02x%02x" : "%02x%02x%02x", p[2], p[1], p[0]);
+        }
+        std::printf("\n");
+    }
+    return 0;
+}
+
+int focus(const Display& d) {
+    auto reply =
+        own(xcb_get_input_focus_reply(d.connection, xcb_get_input_focus(d.connection), nullptr));
+    std::printf("%u\n", reply ? reply->focus : 0u);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int screenNumber = 0;
+    Display d;
+    d.connection = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(d.connection)) {
+        std::fprintf(stderr, "%s: cannot connect to the display\n", argv[0]);
+        return 1;
+    }
+    auto roots = xcb_setup_roots_iterator(xcb_get_setup(d.connection));
+    for (int i = 0; i < screenNumber; ++i)
+        xcb_screen_next(&roots);
+    d.root = roots.data->root;
+
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "owner" && argc == 3)
+        return owner(d, argv[2]);
+    if (command == "windows" && argc == 2) {
+        listWindows(d, d.root, atom(d, "_NET_WM_PID"), atom(d, "_NET_WM_WINDOW_TYPE"));
+        return 0;
+    }
+    if (command == "stack" && argc == 2)
+        return stack(d);
+    if (command == "pixels" && argc == 6)
+        return pixels(d, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
+                      std::atoi(argv[5]));
+    if (command == "focus" && argc == 2)
+        return focus(d);
+    std::fprintf(stderr, "usage: %s owner SELECTION | windows | stack | pixels X Y W H | focus\n",
+                 argv[0]);
+    return 2;
+}
