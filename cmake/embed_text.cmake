@@ -6,6 +6,6 @@ function(tavelin_embed_text input output namespace symbol)
     file(READ ${input} content HEX)
     string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${content}")
     file(CONFIGURE OUTPUT ${output} CONTENT
-        "namespace ${namespace} {\nextern const char ${symbol}[];\nconst char ${symbol}[] = {${bytes} '\\\\0'};\n}\n"
+        "namespace ${namespace} {\nextern const char ${symbol}[];\nconst char ${symbol}[] = {${bytes} 0};\n}\n"
         @ONLY)
 endfunction()
