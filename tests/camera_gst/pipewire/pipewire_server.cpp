@@ -1,0 +1,56 @@
+#include "pipewire/pipewire_server.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+#include "support/eventually.h"
+
+namespace camera_test {
+
+PipeWireServer::PipeWireServer() {
+    const std::string runtime = home_.path() + "/runtime";
+    std::filesystem::create_directory(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    // The session manager keeps state and reads settings here; a fresh machine has neither.
+    setenv("XDG_STATE_HOME", (home_.path() + "/state").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home_.path() + "/config").c_str(), 1);
+    const std::string address = "unix:path=" + runtime + "/bus";
+    setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    unsetenv("PIPEWIRE_REMOTE");
+    unsetenv("PIPEWIRE_RUNTIME_DIR");
+
+    bus_ = std::make_unique<Process>(std::vector<std::string>{
+        "dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address});
+    if (!eventually([&] { return std::filesystem::exists(runtime + "/bus"); })) {
+        throw std::runtime_error("the session bus did not start");
+    }
+    pipewire_ = std::make_unique<Process>(std::vector<std::string>{"pipewire"});
+    if (!eventually([&] { return std::filesystem::exists(runtime + "/pipewire-0"); })) {
+        throw std::runtime_error("PipeWire did not start");
+    }
+    wireplumber_ = std::make_unique<Process>(std::vector<std::string>{"wireplumber"});
+}
+
+PipeWireServer::~PipeWireServer() {
+    wireplumber_.reset();
+    pipewire_.reset();
+    bus_.reset();
+}
+
+PipeWireCamera::PipeWireCamera()
+    : producer_({"gst-launch-1.0", "-q", "videotestsrc", "is-live=true", "pattern=smpte", "!",
+                 "video/x-raw,format=YUY2,width=640,height=480,framerate=30/1", "!", "pipewiresink",
+                 "mode=provide",
+                 std::string("stream-properties=\"props,media.class=Video/Source,node.name=") +
+                     name + ",node.description=\\\"" + description + "\\\"\""}) {}
+
+PipeWireViewer::PipeWireViewer()
+    : consumer_(
+          {"gst-launch-1.0", "-q", "pipewiresrc",
+           std::string("target-object=") + PipeWireCamera::name,
+           "stream-properties=props,media.type=Video,media.category=Capture,media.role=Camera", "!",
+           "fakesink"}) {}
+
+}  // namespace camera_test

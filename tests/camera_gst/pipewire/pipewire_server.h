@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+namespace camera_test {
+
+// A private PipeWire for this test program: a session bus, the PipeWire daemon and its session
+// manager, all in a fresh XDG_RUNTIME_DIR, started before the first test and stopped by process
+// id after the last.
+class PipeWireServer {
+public:
+    PipeWireServer();
+    ~PipeWireServer();
+
+private:
+    TempDir home_;
+    std::unique_ptr<Process> bus_;
+    std::unique_ptr<Process> pipewire_;
+    std::unique_ptr<Process> wireplumber_;
+};
+
+// A program that offers a live SMPTE-bars camera node to PipeWire while the object exists.
+class PipeWireCamera {
+public:
+    static constexpr const char* name = "tavelin-test-camera";
+    static constexpr const char* description = "Tavelin PipeWire Camera";
+
+    PipeWireCamera();
+    void stop() { producer_.stop(); }
+
+private:
+    Process producer_;
+};
+
+// Another program watching the camera.
+class PipeWireViewer {
+public:
+    PipeWireViewer();
+    void stop() { consumer_.stop(); }
+
+private:
+    Process consumer_;
+};
+
+}  // namespace camera_test

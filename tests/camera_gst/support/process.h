@@ -1,0 +1,29 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace camera_test {
+
+// A program a test starts, silenced, and stops by its process id at the latest when the object
+// goes.
+class Process {
+public:
+    // `stdinPath`, when given, is opened read-only as the program's standard input.
+    explicit Process(const std::vector<std::string>& argv,
+                     const std::optional<std::string>& stdinPath = std::nullopt);
+    ~Process();
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    pid_t pid() const { return pid_; }
+    void stop();
+
+private:
+    pid_t pid_ = -1;
+};
+
+}  // namespace camera_test

@@ -1,0 +1,138 @@
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "platform/camera.h"
+#include "support/eventually.h"
+#include "support/frame_checks.h"
+#include "support/sessions.h"
+#include "virtual_camera/virtual_camera.h"
+
+namespace camera_test {
+namespace {
+
+using VirtualCameraSession = VirtualCameraTest;
+
+struct ModeCase {
+    const char* mode;
+    int width;
+    int height;
+};
+
+class VirtualCameraModes : public VirtualCameraTest,
+                           public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(VirtualCameraModes, DeliverOpaqueUnmirroredBgraCappedAt720pNeverEnlarged) {
+    std::shared_ptr<platform::CaptureSession> session = sessionFor(plug(GetParam().mode));
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(startAndAwaitFrame(*session));
+
+    std::shared_ptr<const platform::VideoFrame> frame = session->latestFrame();
+    EXPECT_EQ(frame->width, GetParam().width);
+    EXPECT_EQ(frame->height, GetParam().height);
+    EXPECT_EQ(frame->stride, frame->width * 4);
+    EXPECT_EQ(frame->pixels.size(), static_cast<size_t>(frame->stride) * frame->height);
+    EXPECT_TRUE(everyAlphaOpaque(*frame));
+    EXPECT_TRUE(showsSmpteBarsUnmirrored(*frame));
+
+    session->stopRunning();
+    EXPECT_FALSE(session->isRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, VirtualCameraModes,
+    ::testing::Values(
+        ModeCase{"video/x-raw,format=YUY2,width=1280,height=720,framerate=30/1", 1280, 720},
+        ModeCase{"video/x-raw,format=YUY2,width=1920,height=1080,framerate=30/1", 1280, 720},
+        ModeCase{"video/x-raw,format=I420,width=640,height=480,framerate=60/1", 640, 480},
+        ModeCase{"video/x-raw,format=BGRx,width=320,height=240,framerate=15/1", 320, 240},
+        ModeCase{"video/x-raw,format=YUY2,width=1920,height=1200,framerate=30/1", 1152, 720}));
+
+TEST_F(VirtualCameraSession, TellsItsHandlerOfEachFrameOnTheStreamingThread) {
+    std::shared_ptr<platform::CaptureSession> session = sessionFor(plug());
+    ASSERT_NE(session, nullptr);
+    std::atomic<int> frames = 0;
+    std::atomic<bool> frameWasReady = true;
+    std::atomic<bool> onCallerThread = false;
+    std::thread::id caller = std::this_thread::get_id();
+    session->setNewFrameHandler([&] {
+        frameWasReady = frameWasReady && session->latestFrame() != nullptr;
+        onCallerThread = onCallerThread || std::this_thread::get_id() == caller;
+        ++frames;
+    });
+    session->startRunning();
+    EXPECT_TRUE(eventually([&] { return frames >= 3; }));
+    session->stopRunning();
+    session->setNewFrameHandler(nullptr);
+    EXPECT_TRUE(frameWasReady);
+    EXPECT_FALSE(onCallerThread);
+}
+
+TEST_F(VirtualCameraSession, StartAndStopAreIdempotentFromAnyThread) {
+    std::shared_ptr<platform::CaptureSession> session = sessionFor(plug());
+    ASSERT_NE(session, nullptr);
+    session->stopRunning();
+    EXPECT_FALSE(session->isRunning());
+    session->startRunning();
+    session->startRunning();
+    EXPECT_TRUE(session->isRunning());
+
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t) {
+        threads.emplace_back([&session] {
+            for (int i = 0; i < 20; ++i) {
+                session->startRunning();
+                session->stopRunning();
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    session->stopRunning();
+    session->stopRunning();
+    EXPECT_FALSE(session->isRunning());
+
+    session->startRunning();
+    auto before = session->latestFrame();
+    EXPECT_TRUE(eventually([&] { return session->latestFrame() != before; }))
+        << "frames flow again after the storm";
+}
+
+TEST_F(VirtualCameraSession, StopsWhenAskedFromItsOwnFrameHandler) {
+    std::shared_ptr<platform::CaptureSession> session = sessionFor(plug());
+    ASSERT_NE(session, nullptr);
+    platform::CaptureSession* raw = session.get();
+    session->setNewFrameHandler([raw] { raw->stopRunning(); });
+    session->startRunning();
+    EXPECT_TRUE(eventually([&] { return !session->isRunning(); }));
+}
+
+TEST_F(VirtualCameraSession, StopsForGoodWhenTheCameraIsUnpluggedMidStream) {
+    std::shared_ptr<platform::CaptureSession> session = sessionFor(plug());
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(startAndAwaitFrame(*session));
+
+    unplug();
+    EXPECT_TRUE(eventually([&] { return !session->isRunning(); }));
+    session->startRunning();
+    EXPECT_FALSE(session->isRunning());
+    EXPECT_NE(session->latestFrame(), nullptr) << "the last picture stays";
+}
+
+TEST_F(VirtualCameraSession, TakesEachInputOnce) {
+    std::shared_ptr<platform::CaptureDevice> device = plug();
+    std::string error;
+    auto input = platform::makeCaptureDeviceInput(device, &error);
+    ASSERT_NE(input, nullptr) << error;
+    auto first = platform::makeCaptureSession();
+    auto second = platform::makeCaptureSession();
+    ASSERT_TRUE(first->canAddInput(*input));
+    first->addInput(input);
+    EXPECT_FALSE(first->canAddInput(*input));
+    EXPECT_FALSE(second->canAddInput(*input));
+    EXPECT_EQ(input->device(), device);
+}
+
+}  // namespace
+}  // namespace camera_test

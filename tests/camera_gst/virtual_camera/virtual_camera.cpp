@@ -1,0 +1,39 @@
+#include "virtual_camera/virtual_camera.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "support/eventually.h"
+
+namespace camera_test {
+
+void VirtualCameraTest::SetUp() {
+    unplug();
+}
+
+void VirtualCameraTest::TearDown() {
+    unplug();
+}
+
+std::string VirtualCameraTest::node() {
+    return std::getenv("TAVELIN_VCAM_NODE");
+}
+
+std::shared_ptr<platform::CaptureDevice> VirtualCameraTest::plug(const std::string& mode) {
+    std::ofstream(node()) << mode;
+    std::shared_ptr<platform::CaptureDevice> device;
+    EXPECT_TRUE(eventually([&] {
+        device = platform::defaultDeviceWithMediaType(platform::MediaType::video);
+        return device != nullptr;
+    }));
+    return device;
+}
+
+void VirtualCameraTest::unplug() {
+    std::filesystem::remove_all(node());
+    ASSERT_TRUE(eventually(
+        [] { return !platform::defaultDeviceWithMediaType(platform::MediaType::video); }));
+}
+
+}  // namespace camera_test
