@@ -361,7 +361,7 @@ TEST(RowKernelsTest, VectorKernelsMatchThePortableOnes) {
     };
     constexpr int sourceWidth = 100, canvasWidth = 150;
     const auto row0 = bytes(4 * sourceWidth), row1 = bytes(4 * sourceWidth);
-    for (unsigned weight : {0u, 1u, 100u, 128u, 255u}) {
+    for (unsigned weight : {0u, 1u, 31u, 32u, 63u}) {
         std::vector<std::uint8_t> expected(4 * sourceWidth), actual(4 * sourceWidth);
         portable.blendRows(row0.data(), row1.data(), weight, expected.data(), 3, 97);
         avx2->blendRows(row0.data(), row1.data(), weight, actual.data(), 3, 97);

@@ -99,7 +99,7 @@ void CoverageCache::Entry::buildShape(const DrawItem& item, int width, int heigh
             double a = 1;
             for (const MaskSampler& mask : masks)
                 a *= mask.alphaAt({x + 0.5, y + 0.5});
-            row[x] = std::uint16_t(std::lround(std::clamp(a, 0.0, 1.0) * fullAlpha));
+            row[x] = std::uint16_t(std::clamp(a, 0.0, 1.0) * fullAlpha + 0.5);
             if (row[x] != 0 && open < 0)
                 open = x;
             if (row[x] == 0 && open >= 0) {
@@ -129,7 +129,7 @@ void CoverageCache::Entry::applyOpacity(float newOpacity) {
         for (std::size_t i = rowBegin[y]; i < rowBegin[y + 1]; ++i) {
             int open = -1;
             for (int x = spans[i].x0; x < spans[i].x1; ++x) {
-                out[x] = std::uint8_t(std::lround(in[x] * scale));
+                out[x] = std::uint8_t(in[x] * scale + 0.5);
                 if (out[x] != 0 && open < 0)
                     open = x;
                 if (out[x] == 0 && open >= 0) {

@@ -7,11 +7,14 @@
 namespace platform::compositing {
 namespace {
 
-// Distance from the centre along one axis, in radii; a zero radius leaves only the centre line.
-double radialOffset(double offset, double radius) {
-    if (radius != 0)
-        return offset / radius;
-    return offset == 0 ? 0 : std::numeric_limits<double>::infinity();
+// 1 / radius, where a zero radius leaves only the centre line inside the ellipse.
+double inverse(double radius) {
+    return radius != 0 ? 1 / radius : std::numeric_limits<double>::infinity();
+}
+
+// Distance from the centre along one axis, in radii.
+double radialOffset(double offset, double inverseRadius) {
+    return offset == 0 ? 0 : offset * inverseRadius;
 }
 
 Color mix(const Color& from, const Color& to, double f) {
@@ -22,15 +25,16 @@ Color mix(const Color& from, const Color& to, double f) {
 }  // namespace
 
 GradientShader::GradientShader(const GradientLayer& layer, double width, double height)
-    : type_(layer.type()), width_(width), height_(height), colors_(layer.colors()) {
+    : type_(layer.type()), colors_(layer.colors()) {
     const Point start = layer.startPoint(), end = layer.endPoint();
+    start_ = {start.x * width, start.y * height};
     if (type_ == GradientType::radial) {
-        start_ = start;
-        axis_ = {std::abs(end.x - start.x), std::abs(end.y - start.y)};
+        axis_ = {inverse(std::abs(end.x - start.x) * width),
+                 inverse(std::abs(end.y - start.y) * height)};
     } else {
-        start_ = {start.x * width, start.y * height};
         axis_ = {(end.x - start.x) * width, (end.y - start.y) * height};
-        axialLengthSquared_ = axis_.x * axis_.x + axis_.y * axis_.y;
+        const double lengthSquared = axis_.x * axis_.x + axis_.y * axis_.y;
+        inverseAxialLengthSquared_ = lengthSquared != 0 ? 1 / lengthSquared : 0;
     }
     locations_ = layer.locations();
     if (locations_.size() != colors_.size()) {
@@ -38,42 +42,51 @@ GradientShader::GradientShader(const GradientLayer& layer, double width, double 
         for (std::size_t i = 0; i < colors_.size(); ++i)
             locations_[i] = colors_.size() == 1 ? 0 : double(i) / double(colors_.size() - 1);
     }
+    for (std::size_t i = 1; i < locations_.size(); ++i) {
+        const double span = locations_[i] - locations_[i - 1];
+        inverseSpans_.push_back(span > 0 ? 1 / span : 0);
+    }
 }
 
 double GradientShader::parameterAt(Point local) const {
     if (type_ == GradientType::radial) {
-        const double dx = radialOffset(local.x / width_ - start_.x, axis_.x);
-        const double dy = radialOffset(local.y / height_ - start_.y, axis_.y);
+        const double dx = radialOffset(local.x - start_.x, axis_.x);
+        const double dy = radialOffset(local.y - start_.y, axis_.y);
         return std::sqrt(dx * dx + dy * dy);
     }
-    if (axialLengthSquared_ == 0)
-        return 0;
-    return ((local.x - start_.x) * axis_.x + (local.y - start_.y) * axis_.y) / axialLengthSquared_;
+    return ((local.x - start_.x) * axis_.x + (local.y - start_.y) * axis_.y) *
+           inverseAxialLengthSquared_;
 }
 
-Color GradientShader::rampAt(double t) const {
-    if (colors_.empty())
-        return {};
+GradientShader::Segment GradientShader::segmentAt(double t) const {
     if (!(t > locations_.front()))
-        return colors_.front();
+        return {0, 0};
     for (std::size_t i = 1; i < colors_.size(); ++i) {
-        if (t < locations_[i]) {
-            const double span = locations_[i] - locations_[i - 1];
-            return mix(colors_[i - 1], colors_[i], (t - locations_[i - 1]) / span);
-        }
+        if (t < locations_[i])
+            return {i - 1, (t - locations_[i - 1]) * inverseSpans_[i - 1]};
     }
-    return colors_.back();
+    return {colors_.size() - 1, 0};
 }
 
 Premultiplied GradientShader::colorAt(Point local) const {
-    const Color c = rampAt(parameterAt(local));
+    if (colors_.empty())
+        return {};
+    const Segment s = segmentAt(parameterAt(local));
+    const Color c = s.fraction == 0 ? colors_[s.index]
+                                    : mix(colors_[s.index], colors_[s.index + 1], s.fraction);
     const double alpha = std::clamp(c.alpha, 0.0, 1.0);
     auto channel = [alpha](double v) { return std::clamp(v, 0.0, 1.0) * alpha; };
     return {channel(c.blue), channel(c.green), channel(c.red), alpha};
 }
 
 double GradientShader::alphaAt(Point local) const {
-    return std::clamp(rampAt(parameterAt(local)).alpha, 0.0, 1.0);
+    if (colors_.empty())
+        return 0;
+    const Segment s = segmentAt(parameterAt(local));
+    double alpha = colors_[s.index].alpha;
+    if (s.fraction != 0)
+        alpha += (colors_[s.index + 1].alpha - alpha) * s.fraction;
+    return std::clamp(alpha, 0.0, 1.0);
 }
 
 }  // namespace platform::compositing

@@ -28,16 +28,22 @@ public:
     double alphaAt(Point local) const;
 
 private:
+    // Where the gradient parameter falls among the stops: between stop `index` and the next,
+    // `fraction` of the way (0 on a stop, before the first and after the last).
+    struct Segment {
+        std::size_t index;
+        double fraction;
+    };
     double parameterAt(Point local) const;
-    Color rampAt(double t) const;
+    Segment segmentAt(double t) const;
 
     GradientType type_;
-    double width_, height_;
-    Point start_;  // unit space for radial, points for axial
-    Point axis_;   // radial: radii in unit space; axial: end - start in points
-    double axialLengthSquared_ = 0;
+    Point start_;  // in points
+    Point axis_;   // radial: 1 / radius along each axis, in points; axial: end - start in points
+    double inverseAxialLengthSquared_ = 0;
     std::vector<double> locations_;
     std::vector<Color> colors_;
+    std::vector<double> inverseSpans_;  // 1 / (distance to the next stop)
 };
 
 }  // namespace platform::compositing

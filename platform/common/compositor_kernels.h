@@ -29,7 +29,7 @@ struct ColumnTaps {
 // Row kernels of the camera path. Pixels are premultiplied BGRA; every kernel computes exactly
 // the same bytes.
 struct RowKernels {
-    // Pixels [from, to) of `out` become (row0 * (256 - weight) + row1 * weight + 128) >> 8, channel
+    // Pixels [from, to) of `out` become (row0 * (64 - weight) + row1 * weight + 32) >> 6, channel
     // by channel.
     void (*blendRows)(const std::uint8_t* row0, const std::uint8_t* row1, unsigned weight,
                       std::uint8_t* out, int from, int to);
@@ -45,9 +45,9 @@ const RowKernels* avx2RowKernels();
 // The fastest kernels this processor runs.
 const RowKernels& rowKernels();
 
-// One channel of the blend of two rows.
+// One channel of the blend of two rows, the weight in 64ths.
 inline std::uint8_t blendChannel(unsigned a, unsigned b, unsigned weight) {
-    return std::uint8_t((a * (256 - weight) + b * weight + 128) >> 8);
+    return std::uint8_t((a * (64 - weight) + b * weight + 32) >> 6);
 }
 
 // One channel of a resampled pixel: the mix (a * (64 - w) + b * w, 64 times the value) scaled by

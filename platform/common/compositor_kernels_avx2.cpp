@@ -11,30 +11,20 @@ namespace platform::compositing {
 #if defined(__x86_64__)
 namespace {
 
-// (a * (256 - w) + b * w + 128) >> 8 in 16-bit lanes.
-__attribute__((target("avx2"))) inline __m256i blend(__m256i a, __m256i b, __m256i w0, __m256i w1,
-                                                     __m256i half) {
-    return _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, w0), _mm256_mullo_epi16(b, w1)),
-                         half),
-        8);
-}
-
+// Eight pixels at a time: the two rows' bytes interleaved, then one multiply-add per channel pair.
 __attribute__((target("avx2"))) void blendRowsAvx2(const std::uint8_t* row0,
                                                    const std::uint8_t* row1, unsigned weight,
                                                    std::uint8_t* out, int from, int to) {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i w0 = _mm256_set1_epi16(short(256 - weight));
-    const __m256i w1 = _mm256_set1_epi16(short(weight));
-    const __m256i half = _mm256_set1_epi16(128);
+    const __m256i weights = _mm256_set1_epi16(short((weight << 8) | (64 - weight)));
+    const __m256i half = _mm256_set1_epi16(32);
     int i = from;
     for (; i + 8 <= to; i += 8) {
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row0 + 4 * i));
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row1 + 4 * i));
-        const __m256i low =
-            blend(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero), w0, w1, half);
-        const __m256i high =
-            blend(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero), w0, w1, half);
+        const __m256i low = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), weights), half), 6);
+        const __m256i high = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), weights), half), 6);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i),
                             _mm256_packus_epi16(low, high));
     }

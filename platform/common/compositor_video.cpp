@@ -89,7 +89,7 @@ void AxisAlignedVideo::draw(const DrawItem& item, const VideoFrame& frame, const
                 clear(out, 0, canvas.width);
             continue;
         }
-        const Tap tap = tapAt(scaleY * (y + 0.5) + offsetY, frame.height, 256);
+        const Tap tap = tapAt(scaleY * (y + 0.5) + offsetY, frame.height, 64);
         const std::uint8_t* row0 = &frame.pixels[std::size_t(tap.first) * frame.stride];
         const std::uint8_t* row1 =
             &frame.pixels[std::size_t(std::min(tap.first + 1, frame.height - 1)) * frame.stride];
