@@ -1,0 +1,137 @@
+// Draws one full-screen overlay frame (1920x1080, from a 1280x720 camera frame, at the default
+// 12 % opacity) and, in the same run, copies a buffer of the same size: the copy is the floor
+// any renderer pays just to write its output. Ends with the ratio of their medians.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "overlay/overlay_window.h"
+#include "overlay/tavel_view.h"
+#include "platform/common/compositor.h"
+#include "platform/headless/control.h"
+
+namespace headless = platform::headless;
+
+namespace {
+
+constexpr int screenWidth = 1920, screenHeight = 1080;
+constexpr std::size_t screenBytes = std::size_t(screenWidth) * screenHeight * 4;
+
+// The overlay as the controller shows it: the view in its window, the camera running.
+struct Overlay {
+    Overlay() {
+        headless::reset();
+        headless::setAuthorizationStatus(platform::authorizationStatusAuthorized);
+        headless::setCameraFrame(headless::asymmetricTestFrame(1280, 720));
+        std::string error;
+        auto session = platform::makeCaptureSession();
+        session->addInput(platform::makeCaptureDeviceInput(
+            platform::defaultDeviceWithMediaType(platform::MediaType::video), &error));
+        session->startRunning();
+        headless::runUntilIdle();
+        view = std::make_shared<TavelView>(session);
+        window = makeOverlayWindow({0, 0, screenWidth, screenHeight}, view);
+        view->previewLayer()->setOpacity(0.12f);
+    }
+    ~Overlay() {
+        window.reset();
+        view.reset();
+        headless::reset();
+    }
+
+    std::shared_ptr<TavelView> view;
+    std::shared_ptr<platform::Window> window;
+};
+
+void renderOverlay(benchmark::State& state) {
+    Overlay overlay;
+    std::vector<std::uint8_t> pixels(screenBytes);
+    const platform::Canvas canvas{pixels.data(), screenWidth, screenHeight, screenWidth * 4};
+    platform::Compositor compositor;
+    compositor.renderWindow(*overlay.window, canvas);
+    for (auto _ : state) {
+        compositor.renderWindow(*overlay.window, canvas);
+        benchmark::DoNotOptimize(pixels.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// What a slider drag costs: the kept shape of the vignette is rescaled for each new opacity.
+void renderAfterOpacityChange(benchmark::State& state) {
+    Overlay overlay;
+    std::vector<std::uint8_t> pixels(screenBytes);
+    const platform::Canvas canvas{pixels.data(), screenWidth, screenHeight, screenWidth * 4};
+    platform::Compositor compositor;
+    compositor.renderWindow(*overlay.window, canvas);
+    bool odd = false;
+    for (auto _ : state) {
+        overlay.view->previewLayer()->setOpacity((odd = !odd) ? 0.13f : 0.12f);
+        compositor.renderWindow(*overlay.window, canvas);
+        benchmark::DoNotOptimize(pixels.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// What a new screen size costs: the first frame builds the vignette's shape.
+void firstFrame(benchmark::State& state) {
+    Overlay overlay;
+    std::vector<std::uint8_t> pixels(screenBytes);
+    const platform::Canvas canvas{pixels.data(), screenWidth, screenHeight, screenWidth * 4};
+    for (auto _ : state) {
+        platform::Compositor compositor;
+        compositor.renderWindow(*overlay.window, canvas);
+        benchmark::DoNotOptimize(pixels.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void copyOutput(benchmark::State& state) {
+    std::vector<std::uint8_t> from(screenBytes, 1), to(screenBytes, 0);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), screenBytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+BENCHMARK(renderOverlay)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(renderAfterOpacityChange)->Unit(benchmark::kMicrosecond);
+BENCHMARK(firstFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(copyOutput)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Prints as usual and keeps each benchmark's median time.
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> medians;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const auto render = reporter.medians.find("renderOverlay");
+    const auto copy = reporter.medians.find("copyOutput");
+    if (render != reporter.medians.end() && copy != reporter.medians.end() && copy->second > 0) {
+        std::printf("\nrender / copy of the output: %.2f (goal: at most 5)\n",
+                    render->second / copy->second);
+    }
+    return 0;
+}
