@@ -190,8 +190,9 @@ TEST_F(TavelViewTest, TheVignetteComesFromTheLayerTree) {
 TEST(TavelViewDeathTest, DecodingFromAnArchiveIsFatal) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const platform::Coder coder;
-    EXPECT_DEATH(TavelView{coder},
-                 "Fatal error: Tavelin is not nib-initialized: file .*tavel_view\\.cpp, line [0-9]+");
+    EXPECT_DEATH(
+        TavelView{coder},
+        "Fatal error: Tavelin is not nib-initialized: file .*tavel_view\\.cpp, line [0-9]+");
 }
 
 }  // namespace
