@@ -16,12 +16,14 @@ StatusItemMirror::StatusItemMirror(StatusItem& item)
     icon_.setToolTip(QStringLiteral("Tavelin"));
     icon_.setIcon(trayIcon(nullptr));
     icon_.setContextMenu(&menu_);
-    // The right button opens the context menu by itself; the left one is ours to handle.
-    QObject::connect(&icon_, &QSystemTrayIcon::activated,
-                     [this](QSystemTrayIcon::ActivationReason reason) {
-                         if (reason == QSystemTrayIcon::Trigger && !menu_.isEmpty())
-                             menu_.popup(QCursor::pos());
-                     });
+    // The right button opens the context menu by itself; the others are ours to handle. Two
+    // quick clicks count as a double click, and must open the menu all the same.
+    QObject::connect(
+        &icon_, &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason != QSystemTrayIcon::Context && !menu_.isEmpty() && !menu_.isVisible()) {
+                menu_.popup(QCursor::pos());
+            }
+        });
     item_.setChangeHandler([this] { scheduleSync(); });
     sync();
     icon_.show();

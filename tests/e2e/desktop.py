@@ -1,0 +1,195 @@
+"""A virtual X desktop for the end-to-end tests: Xvfb on a free display number, the picom
+compositing manager and the trayer tray host, each stopped by its process id."""
+
+import ctypes
+import os
+import select
+import signal
+import subprocess
+import time
+
+SCREEN_WIDTH = 1920
+SCREEN_HEIGHT = 1080
+
+X11_TOOL = os.environ.get("TAVELIN_E2E_X11", "")
+PROBE_TOOL = os.environ.get("TAVELIN_E2E_PROBE", "")
+
+
+def die_with_parent():
+    """For the processes the tests start: if the test itself is killed, they go with it."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+def wait_until(condition, what, timeout=15.0, interval=0.05):
+    """Polls `condition` until it returns something true, and returns that; fails after the
+    timeout, which bounds a hang and is not a measurement."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out waiting for " + what)
+        time.sleep(interval)
+
+
+def stop(process, sig=signal.SIGTERM):
+    if process is None or process.poll() is not None:
+        return
+    os.kill(process.pid, sig)
+    try:
+        process.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        os.kill(process.pid, signal.SIGKILL)
+        process.wait()
+
+
+class Window:
+    def __init__(self, fields):
+        self.id = int(fields[0])
+        self.pid = int(fields[1])
+        self.viewable = fields[2] == "1"
+        self.override_redirect = fields[3] == "1"
+        self.x, self.y, self.width, self.height = (int(value) for value in fields[4:8])
+        self.type = fields[8]
+
+    def centre(self):
+        return self.x + self.width // 2, self.y + self.height // 2
+
+
+class Desktop:
+    """Xvfb with a compositor, a window of colour `beneath` filling the screen, and a tray above
+    it; use as a context manager."""
+
+    def __init__(self, beneath, compositor=True, tray=True):
+        self.beneath = beneath
+        self.want_compositor = compositor
+        self.want_tray = tray
+        self.xvfb = None
+        self.compositor = None
+        self.tray = None
+        self.probe = None
+        self.display = None
+        self.env = None
+
+    def __enter__(self):
+        try:
+            self._start_xvfb()
+            if self.want_compositor:
+                self.start_compositor()
+            # Without a window manager, the window mapped last is on top: the tray goes after.
+            self._start_probe()
+            if self.want_tray:
+                self._start_tray()
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        stop(self.probe)
+        stop(self.tray)
+        stop(self.compositor)
+        stop(self.xvfb)
+
+    def _start_xvfb(self):
+        # Xvfb picks a free display number itself and writes it to the pipe.
+        reader, writer = os.pipe()
+        try:
+            self.xvfb = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(writer), "-screen", "0",
+                 "%dx%dx24" % (SCREEN_WIDTH, SCREEN_HEIGHT), "+extension", "Composite",
+                 "+extension", "RANDR", "-nolisten", "tcp", "-noreset"],
+                pass_fds=(writer,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                preexec_fn=die_with_parent)
+            os.close(writer)
+            writer = None
+            # Read the whole line: a write to a closed pipe would end the server.
+            number = b""
+            while not number.endswith(b"\n"):
+                ready, _, _ = select.select([reader], [], [], 30)
+                chunk = os.read(reader, 64) if ready else b""
+                if not chunk:
+                    raise AssertionError("Xvfb did not start")
+                number += chunk
+            number = number.decode().strip()
+        finally:
+            os.close(reader)
+            if writer is not None:
+                os.close(writer)
+        if not number:
+            raise AssertionError("Xvfb did not report a display number")
+        self.display = ":" + number
+        self.env = {key: value for key, value in os.environ.items()
+                    if key not in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
+                                   "QT_QPA_PLATFORM", "XAUTHORITY")}
+        self.env["DISPLAY"] = self.display
+
+    def start_compositor(self):
+        self.compositor = subprocess.Popen(
+            ["picom", "--backend", "xrender", "--config", "/dev/null", "--no-fading-openclose"],
+            env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            preexec_fn=die_with_parent)
+        wait_until(self.compositor_running, "picom to own _NET_WM_CM_S0")
+
+    def stop_compositor(self):
+        stop(self.compositor)
+        self.compositor = None
+        wait_until(lambda: not self.compositor_running(), "_NET_WM_CM_S0 to be released")
+
+    def compositor_running(self):
+        return self.query("owner", "_NET_WM_CM_S0").strip() != "0"
+
+    def _start_tray(self):
+        self.tray = subprocess.Popen(
+            ["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+             "--height", "24", "--tint", "0xd0d0d0", "--transparent", "false"],
+            env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            preexec_fn=die_with_parent)
+        wait_until(lambda: self.query("owner", "_NET_SYSTEM_TRAY_S0").strip() != "0",
+                   "trayer to own _NET_SYSTEM_TRAY_S0")
+
+    def _start_probe(self):
+        """The window beneath: it fills the screen and reports the clicks it gets."""
+        self.probe = subprocess.Popen(
+            [PROBE_TOOL, "%02x%02x%02x" % self.beneath], env=self.env, stdout=subprocess.PIPE,
+            stderr=subprocess.DEVNULL, text=True, preexec_fn=die_with_parent)
+        line = self.probe.stdout.readline()
+        if not line.startswith("window "):
+            raise AssertionError("the probe window did not appear")
+        self.probe.window_id = int(line.split()[1])
+        wait_until(lambda: self.pixel(5, SCREEN_HEIGHT - 5) == self.beneath,
+                   "the probe window to show")
+
+    def query(self, *arguments):
+        return subprocess.run([X11_TOOL] + list(arguments), env=self.env, check=True,
+                              capture_output=True, text=True, timeout=30).stdout
+
+    def windows(self):
+        return [Window(line.split()) for line in self.query("windows").splitlines() if line]
+
+    def pixels(self, x, y, width, height):
+        rows = self.query("pixels", str(x), str(y), str(width), str(height)).splitlines()
+        return [[tuple(int(value[i:i + 2], 16) for i in (0, 2, 4)) for value in row.split()]
+                for row in rows]
+
+    def pixel(self, x, y):
+        return self.pixels(x, y, 1, 1)[0][0]
+
+    def focus(self):
+        return int(self.query("focus").strip())
+
+    def num_lock(self):
+        state = subprocess.run(["xset", "q"], env=self.env, check=True, capture_output=True,
+                               text=True, timeout=30).stdout
+        return "Num Lock:    on" in state
+
+    def set_num_lock(self, on):
+        if self.num_lock() != on:
+            self.xdotool("key", "Num_Lock")
+        wait_until(lambda: self.num_lock() == on, "Num Lock to be %s" % ("on" if on else "off"))
+
+    def xdotool(self, *arguments):
+        subprocess.run(["xdotool"] + list(arguments), env=self.env, check=True, timeout=30,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

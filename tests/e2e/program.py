@@ -1,0 +1,96 @@
+"""The program under test, started on a virtual desktop; its standard error is the log."""
+
+import os
+import signal
+import subprocess
+import tempfile
+
+from desktop import SCREEN_HEIGHT, SCREEN_WIDTH, die_with_parent, stop, wait_until
+
+PROGRAM = os.environ.get("TAVELIN_E2E_PROGRAM", "")
+
+
+class Program:
+    def __init__(self, desktop, camera_access="granted"):
+        self.desktop = desktop
+        self.workdir = tempfile.TemporaryDirectory(prefix="tavelin-e2e-")
+        self.log_path = os.path.join(self.workdir.name, "stderr")
+        self.report_path = os.path.join(self.workdir.name, "report")
+        env = dict(desktop.env)
+        env["TAVELIN_E2E_CAMERA_ACCESS"] = camera_access
+        env["TAVELIN_E2E_REPORT"] = self.report_path
+        with open(self.log_path, "wb") as log:
+            # Started by its full path, like a desktop launcher, so it finds the icon beside it.
+            self.process = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.DEVNULL,
+                                            stderr=log, cwd=self.workdir.name,
+                                            preexec_fn=die_with_parent)
+
+    def close(self):
+        stop(self.process, signal.SIGKILL)
+        self.workdir.cleanup()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    # --- the log ---
+
+    def lines(self):
+        with open(self.log_path, encoding="utf-8") as log:
+            return log.read().splitlines()
+
+    def wait_for_line(self, text, count=1):
+        """Waits until `text` has been written `count` times in all."""
+        wait_until(lambda: self.lines().count(text) >= count,
+                   "log line %r (x%d); log so far: %r" % (text, count, self.lines()))
+
+    def sync_lines(self):
+        return [line for line in self.lines() if line.startswith(("S0 ", "S1 "))]
+
+    def report(self):
+        with open(self.report_path, encoding="utf-8") as report:
+            return report.read().splitlines()
+
+    # --- its windows ---
+
+    def windows(self):
+        return [w for w in self.desktop.windows() if w.pid == self.process.pid]
+
+    def overlay(self):
+        """The full-screen override-redirect window, mapped or not."""
+        found = [w for w in self.windows() if w.override_redirect and
+                 (w.width, w.height) == (SCREEN_WIDTH, SCREEN_HEIGHT)]
+        return found[0] if found else None
+
+    def wait_for_overlay(self, viewable):
+        return wait_until(lambda: (lambda w: w if w and w.viewable == viewable else None)(
+            self.overlay()), "the overlay to be %s" % ("mapped" if viewable else "unmapped"))
+
+    def tray_icon(self):
+        """The icon embedded in the tray."""
+        found = [w for w in self.windows() if w.viewable and w.width <= 64 and w.height <= 64]
+        return found[0] if found else None
+
+    def menu(self):
+        """The open tray menu: the program's other mapped window."""
+        found = [w for w in self.windows()
+                 if w.viewable and w.override_redirect and w.height > 64 and
+                 (w.width, w.height) != (SCREEN_WIDTH, SCREEN_HEIGHT)]
+        return found[0] if found else None
+
+    def open_menu(self):
+        icon = wait_until(self.tray_icon, "the tray icon")
+        x, y = icon.centre()
+        self.desktop.xdotool("mousemove", str(x), str(y), "click", "1")
+        return wait_until(self.menu, "the tray menu to open")
+
+    def choose_in_menu(self, *keys):
+        """Opens the menu with a left click on the icon and types `keys` into it."""
+        self.open_menu()
+        for key in keys:
+            self.desktop.xdotool("key", key)
+
+    def wait_for_exit(self):
+        return self.process.wait(timeout=30)

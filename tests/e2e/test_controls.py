@@ -1,0 +1,75 @@
+"""The user's controls: the global hot key and the tray menu."""
+
+import unittest
+
+from desktop import SCREEN_HEIGHT, SCREEN_WIDTH, Desktop, wait_until
+from expectations import close, overlay_pixel
+from program import Program
+
+BENEATH = (200, 180, 60)
+CENTRE = (SCREEN_WIDTH // 2, SCREEN_HEIGHT // 2)
+ON = ["S0 sync on=true ready=true busy=false", "S1 sync done"]
+OFF = ["S0 sync on=false ready=true busy=false", "S1 sync done"]
+# Menu rows from the top: the toggle, the opacity row, Quit (separators are skipped).
+TOGGLE = ["Down", "Return"]
+OPACITY_TO_MAXIMUM = ["Down", "Down", "End"]
+
+
+class ControlsTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop(BENEATH).__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.__exit__(None, None, None)
+
+    def setUp(self):
+        self.program = Program(self.desktop)
+        self.addCleanup(self.program.close)
+        self.program.wait_for_line("KVO busy=false")
+        self.program.wait_for_overlay(viewable=True)
+        self.launch_syncs = len(self.program.sync_lines())
+
+    def later_syncs(self):
+        return self.program.sync_lines()[self.launch_syncs:]
+
+    def wait_for_syncs(self, expected):
+        wait_until(lambda: len(self.later_syncs()) >= len(expected), "%d sync lines" % len(expected))
+        self.assertEqual(self.later_syncs(), expected)
+
+    def shows(self, opacity):
+        return close(self.desktop.pixel(*CENTRE), overlay_pixel(*CENTRE, opacity, BENEATH))
+
+    def test_the_hot_key_hides_and_shows_the_overlay_whatever_the_lock_keys(self):
+        for num_lock in (False, True):
+            with self.subTest(num_lock=num_lock):
+                self.desktop.set_num_lock(num_lock)
+                self.addCleanup(self.desktop.set_num_lock, False)
+                before = self.later_syncs()
+                self.desktop.xdotool("key", "super+alt+g")
+                self.program.wait_for_overlay(viewable=False)
+                wait_until(lambda: self.desktop.pixel(*CENTRE) == BENEATH, "the overlay to go")
+                self.desktop.xdotool("key", "super+alt+g")
+                self.program.wait_for_overlay(viewable=True)
+                wait_until(lambda: self.shows(0.12), "the overlay to return")
+                self.wait_for_syncs(before + OFF + ON)
+
+    def test_the_tray_menu_opens_on_a_left_click_and_toggles_the_overlay(self):
+        self.program.choose_in_menu(*TOGGLE)
+        self.program.wait_for_overlay(viewable=False)
+        self.wait_for_syncs(OFF)
+        self.program.choose_in_menu(*TOGGLE)
+        self.program.wait_for_overlay(viewable=True)
+        self.wait_for_syncs(OFF + ON)
+
+    def test_the_opacity_slider_at_its_maximum_shows_the_overlay_at_sixty_percent(self):
+        wait_until(lambda: self.shows(0.12), "the overlay at 0.12")
+        self.program.choose_in_menu(*OPACITY_TO_MAXIMUM)
+        wait_until(lambda: self.shows(0.6), "the overlay at 0.6; centre shows %s, expected %s" %
+                   (self.desktop.pixel(*CENTRE), overlay_pixel(*CENTRE, 0.6, BENEATH)))
+        self.assertEqual(self.later_syncs(), [])
+
+
+if __name__ == "__main__":
+    unittest.main()

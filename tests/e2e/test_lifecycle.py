@@ -1,0 +1,96 @@
+"""The camera refused, and the ways the program ends."""
+
+import os
+import signal
+import unittest
+
+from desktop import Desktop, wait_until
+from program import Program
+
+BENEATH = (90, 90, 90)
+END_OF_LOG = "WILL_TERMINATE"
+# Menu rows from the top: the toggle, the opacity row, Quit (separators are skipped).
+QUIT = ["Down", "Down", "Down", "Return"]
+
+
+def darkest(rows):
+    return min(min(pixel) for row in rows for pixel in row)
+
+
+class LifecycleTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop(BENEATH).__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.__exit__(None, None, None)
+
+    def launch(self, camera_access="granted"):
+        program = Program(self.desktop, camera_access)
+        self.addCleanup(program.close)
+        return program
+
+    def icon_pixels(self, program):
+        icon = wait_until(program.tray_icon, "the tray icon")
+        return self.desktop.pixels(icon.x, icon.y, icon.width, icon.height)
+
+    def toggle_row(self, program):
+        """The pixels of the menu's first row, where the toggle's title is."""
+        menu = program.open_menu()
+        rows = self.desktop.pixels(menu.x, menu.y, menu.width, 22)
+        self.desktop.xdotool("key", "Escape")
+        wait_until(lambda: program.menu() is None, "the menu to close")
+        return rows
+
+    def test_a_refused_camera_shows_the_warning_icon_and_a_disabled_toggle(self):
+        granted = self.launch()
+        granted.wait_for_line("B6 camera flow complete")
+        wait_until(lambda: granted.tray_icon() and darkest(self.icon_pixels(granted)) < 64,
+                   "the camera icon")
+        camera_icon = self.icon_pixels(granted)
+        enabled_row = self.toggle_row(granted)
+        granted.close()
+
+        denied = self.launch("denied")
+        denied.wait_for_line("CAMERA_DENIED called")
+        self.assertEqual(denied.lines(), [
+            "D4 starting camera flow",
+            "C1 calling requestAccess",
+            "RA requestAccess callback granted=false",
+            "RA-main granted=false",
+            "CAMERA_DENIED called",
+        ])
+        wait_until(lambda: denied.tray_icon() and self.icon_pixels(denied) != camera_icon,
+                   "the warning icon")
+        self.assertLess(darkest(self.icon_pixels(denied)), 64, "the warning icon is drawn")
+        self.assertIsNone(denied.overlay())
+        # Enabled titles are drawn in the text colour, disabled ones greyed out.
+        self.assertLess(darkest(enabled_row), 64)
+        self.assertGreater(darkest(self.toggle_row(denied)), 96)
+
+    def assert_ended_cleanly(self, program):
+        self.assertEqual(program.wait_for_exit(), 0)
+        self.assertEqual(program.lines()[-1], END_OF_LOG)
+        self.assertEqual(program.lines().count(END_OF_LOG), 1)
+        self.assertEqual(program.report(), ["session running=false"])
+
+    def test_quit_in_the_menu_ends_the_program_with_the_camera_stopped(self):
+        program = self.launch()
+        program.wait_for_line("B6 camera flow complete")
+        program.wait_for_overlay(viewable=True)
+        program.choose_in_menu(*QUIT)
+        self.assert_ended_cleanly(program)
+
+    def test_termination_signals_take_the_same_way_out(self):
+        for sig in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(signal=sig.name):
+                program = self.launch()
+                program.wait_for_line("B6 camera flow complete")
+                program.wait_for_overlay(viewable=True)
+                os.kill(program.process.pid, sig)
+                self.assert_ended_cleanly(program)
+
+
+if __name__ == "__main__":
+    unittest.main()
