@@ -68,6 +68,7 @@ TEST_F(HeadlessPlatformTest, MainJobsRunInOrderOnTheDrivingThreadAndBackgroundJo
 }
 
 TEST_F(HeadlessPlatformTest, RunUntilIdleWaitsForChainsAcrossQueuesAndCallbacks) {
+    headless::setAccessAnswer(true);
     std::atomic<int> steps{0};
     platform::dispatchUserInitiatedAsync([&] {
         ++steps;
@@ -118,32 +119,55 @@ TEST_F(HeadlessPlatformTest, SyncDispatchOnAHeldQueueRunsWhatCameBeforeAndKeepsT
     EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
 }
 
-TEST_F(HeadlessPlatformTest, AccessAnswerRunsOnceOnAnotherThreadAfterThePrompt) {
-    headless::setAccessAnswer(false);
+TEST_F(HeadlessPlatformTest, PromptWaitsForTheUserThenEachCompletionRunsOnceOffTheMainThread) {
     std::atomic<int> calls{0};
-    std::atomic<bool> onMain{true};
-    std::atomic<bool> answer{true};
-    platform::requestAccessForMediaType(platform::MediaType::video, [&](bool granted) {
+    std::atomic<bool> onMain{false};
+    std::atomic<int> granted{0};
+    auto completion = [&](bool answer) {
         ++calls;
-        onMain = platform::isMainThread();
-        answer = granted;
-    });
-    headless::runUntilIdle();
-
-    EXPECT_EQ(calls, 1);
-    EXPECT_FALSE(onMain);
-    EXPECT_FALSE(answer);
-    EXPECT_EQ(platform::authorizationStatusForMediaType(platform::MediaType::video),
-              platform::authorizationStatusDenied);
-    EXPECT_EQ(headless::permissionPromptsShown(),
+        onMain = onMain || platform::isMainThread();
+        granted += answer;
+    };
+    platform::requestAccessForMediaType(platform::MediaType::video, completion);
+    platform::requestAccessForMediaType(platform::MediaType::video, completion);
+    headless::runUntilIdle();  // the user has not answered: nothing under way
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(headless::permissionPromptOnScreen());
+    EXPECT_EQ(headless::permissionPromptsShown(),  // one prompt for both requests
               std::vector<std::string>{
                   *platform::backend::infoDictionaryString("NSCameraUsageDescription")});
 
-    // Decided: no second prompt, the status answers.
-    platform::requestAccessForMediaType(platform::MediaType::video, [&](bool) { ++calls; });
+    headless::setAccessAnswer(false);
     headless::runUntilIdle();
     EXPECT_EQ(calls, 2);
+    EXPECT_EQ(granted, 0);
+    EXPECT_FALSE(onMain);
+    EXPECT_FALSE(headless::permissionPromptOnScreen());
+    EXPECT_EQ(platform::authorizationStatusForMediaType(platform::MediaType::video),
+              platform::authorizationStatusDenied);
+
+    // Decided: no prompt, the status answers.
+    headless::setAuthorizationStatus(platform::authorizationStatusAuthorized);
+    platform::requestAccessForMediaType(platform::MediaType::video, completion);
+    headless::runUntilIdle();
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(granted, 1);
     EXPECT_EQ(headless::permissionPromptsShown().size(), 1u);
+}
+
+TEST_F(HeadlessPlatformTest, UserInputsArriveOneAtATimeOnceTheMachineIsIdle) {
+    std::vector<std::string> seen;  // main thread only
+    headless::postUserInput([&] { seen.push_back("input 1"); });
+    headless::postUserInput([&] { seen.push_back("input 2"); });
+    platform::dispatchUserInitiatedAsync([&] {
+        platform::dispatchMainAsync([&] {
+            seen.push_back("job");
+            platform::dispatchUserInitiatedAsync(
+                [&] { platform::dispatchMainAsync([&] { seen.push_back("late job"); }); });
+        });
+    });
+    headless::runUntilIdle();
+    EXPECT_EQ(seen, (std::vector<std::string>{"job", "late job", "input 1", "input 2"}));
 }
 
 TEST_F(HeadlessPlatformTest, BusyObservationHearsInitialValueThenChangesOffTheMainThread) {

@@ -35,12 +35,15 @@ void replaceDevice(std::shared_ptr<HeadlessDevice> device) {
 void resetCamera() {
     auto& camera = machine();
     camera.callbacks->waitUntilQuiet();
-    std::vector<std::shared_ptr<HeadlessSession>> sessions;  // released without the lock
+    // Released without the lock: sessions and unanswered completions may own anything.
+    std::vector<std::shared_ptr<HeadlessSession>> sessions;
+    std::vector<std::function<void(bool)>> unanswered;
     std::shared_ptr<HeadlessDevice> previousDevice;
     std::lock_guard lock(camera.mutex);
     camera.authorizationStatus = authorizationStatusNotDetermined;
-    camera.accessAnswer = true;
-    camera.openPrompt.reset();
+    camera.accessAnswer.reset();
+    camera.promptOnScreen = false;
+    unanswered.swap(camera.awaitingAnswer);
     camera.prompts.clear();
     if (camera.device)
         camera.device->connected = false;
@@ -59,8 +62,17 @@ void setAuthorizationStatus(int status) {
 }
 
 void setAccessAnswer(bool granted) {
+    auto& camera = machine();
+    std::lock_guard lock(camera.mutex);
+    camera.accessAnswer = granted;
+    for (auto& completion : camera.awaitingAnswer)
+        camera_detail::answerPromptLocked(granted, std::move(completion));
+    camera.awaitingAnswer.clear();
+}
+
+bool permissionPromptOnScreen() {
     std::lock_guard lock(machine().mutex);
-    machine().accessAnswer = granted;
+    return machine().promptOnScreen;
 }
 
 std::vector<std::string> permissionPromptsShown() {
@@ -131,6 +143,10 @@ VideoFrame asymmetricTestFrame(int width, int height) {
         }
     }
     return frame;
+}
+
+void waitForCameraCallbacks() {
+    machine().callbacks->waitUntilQuiet();
 }
 
 std::vector<std::shared_ptr<CaptureSession>> sessions() {

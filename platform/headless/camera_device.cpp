@@ -127,6 +127,23 @@ std::size_t HeadlessDevice::liveObserversLocked() {
     return live;
 }
 
+void answerPromptLocked(bool granted, std::function<void(bool)> completion) {
+    machine().callbacks->post([completion = std::move(completion), granted]() mutable {
+        {
+            auto& camera = machine();
+            std::lock_guard lock(camera.mutex);
+            // The user's answer decides the status; the prompt goes away.
+            if (camera.authorizationStatus == authorizationStatusNotDetermined) {
+                camera.authorizationStatus =
+                    granted ? authorizationStatusAuthorized : authorizationStatusDenied;
+            }
+            camera.promptOnScreen = false;
+        }
+        auto call = std::move(completion);  // runs once, and is released on this thread
+        call(granted);
+    });
+}
+
 }  // namespace headless::camera_detail
 
 int authorizationStatusForMediaType(MediaType /*type*/) {
@@ -137,45 +154,33 @@ int authorizationStatusForMediaType(MediaType /*type*/) {
 void requestAccessForMediaType(MediaType /*type*/, std::function<void(bool granted)> completion) {
     auto& camera = machine();
     std::lock_guard lock(camera.mutex);
-    bool granted;
-    if (camera.authorizationStatus == authorizationStatusNotDetermined) {
-        if (camera.openPrompt) {
-            granted = *camera.openPrompt;  // the prompt on screen answers this request too
-        } else {
-            const auto text = backend::infoDictionaryString("NSCameraUsageDescription");
-            if (!text) {
-                // What the real platform does to a program without a usage description.
-                std::fprintf(stderr,
-                             "This app has crashed because it attempted to access privacy-"
-                             "sensitive data without a usage description. The app's Info.plist "
-                             "must contain an NSCameraUsageDescription key with a string value "
-                             "explaining to the user how the app uses this data.\n");
-                std::abort();
-            }
-            camera.prompts.push_back(*text);
-            granted = camera.accessAnswer;
-            camera.openPrompt = granted;
-        }
-    } else {
-        granted = camera.authorizationStatus == authorizationStatusAuthorized;
+    if (camera.authorizationStatus != authorizationStatusNotDetermined) {
+        // Decided before: no prompt, the status answers.
+        const bool granted = camera.authorizationStatus == authorizationStatusAuthorized;
+        camera.callbacks->post([completion = std::move(completion), granted]() mutable {
+            auto call = std::move(completion);  // runs once, and is released on this thread
+            call(granted);
+        });
+        return;
     }
-    camera.callbacks->post([completion = std::move(completion), granted]() mutable {
-        {
-            auto& machineNow = machine();
-            std::lock_guard answerLock(machineNow.mutex);
-            if (machineNow.openPrompt) {
-                // The user answers: the status follows the answer.
-                if (machineNow.authorizationStatus == authorizationStatusNotDetermined) {
-                    machineNow.authorizationStatus = *machineNow.openPrompt
-                                                         ? authorizationStatusAuthorized
-                                                         : authorizationStatusDenied;
-                }
-                machineNow.openPrompt.reset();
-            }
+    if (!camera.promptOnScreen) {
+        const auto text = backend::infoDictionaryString("NSCameraUsageDescription");
+        if (!text) {
+            // What the real platform does to a program without a usage description.
+            std::fprintf(stderr,
+                         "This app has crashed because it attempted to access privacy-sensitive "
+                         "data without a usage description. The app's Info.plist must contain an "
+                         "NSCameraUsageDescription key with a string value explaining to the "
+                         "user how the app uses this data.\n");
+            std::abort();
         }
-        auto call = std::move(completion);  // runs once, and is released on this thread
-        call(granted);
-    });
+        camera.prompts.push_back(*text);
+        camera.promptOnScreen = true;
+    }
+    if (camera.accessAnswer)
+        headless::camera_detail::answerPromptLocked(*camera.accessAnswer, std::move(completion));
+    else
+        camera.awaitingAnswer.push_back(std::move(completion));
 }
 
 std::shared_ptr<CaptureDevice> defaultDeviceWithMediaType(MediaType /*type*/) {

@@ -26,9 +26,12 @@ struct CameraMachine {
     WorkQueue* callbacks = new WorkQueue;
 
     int authorizationStatus = authorizationStatusNotDetermined;
-    bool accessAnswer = true;
-    // The answer of a prompt shown but not yet answered: later requests share it.
-    std::optional<bool> openPrompt;
+    // The user's scripted answer; absent: the user has not answered (yet).
+    std::optional<bool> accessAnswer;
+    // A prompt is on screen: requests made meanwhile share it.
+    bool promptOnScreen = false;
+    // Completions waiting for the user's answer.
+    std::vector<std::function<void(bool)>> awaitingAnswer;
     std::vector<std::string> prompts;
     std::shared_ptr<HeadlessDevice> device;
     bool inputCreationFails = false;
@@ -40,6 +43,9 @@ struct CameraMachine {
 
 // Never destroyed: the callback thread may use it while the process exits.
 CameraMachine& machine();
+
+// The user answers the prompt on screen for this completion (machine lock held).
+void answerPromptLocked(bool granted, std::function<void(bool)> completion);
 
 // Who is running a cut-off-able callback right now; guarded by the machine's lock.
 struct CallGuard {

@@ -37,6 +37,7 @@ void reset();
 // Runs main-queue jobs on the calling thread until the queue is empty and every background job
 // and framework callback already under way has finished and been re-posted.
 // Jobs waiting on a held user-initiated queue are not under way: they do not keep this waiting.
+// User inputs (postUserInput) are delivered too, each at an idle point.
 // An exception thrown by a job (ProcessExited, say) leaves through this call; the rest of the
 // queue stays for the next call.
 void runUntilIdle();
@@ -48,10 +49,12 @@ void holdBackgroundQueue();
 void releaseBackgroundQueue();
 std::size_t pendingBackgroundJobs();
 // Makes the application's run loop return once the main queue is idle (in the sense of
-// runUntilIdle). May be called before the loop runs, from a job, or from any thread; it is used up
-// by the loop it ends.
+// runUntilIdle, with no user input left). May be called before the loop runs, from a job, or from
+// any thread; it is used up by the loop it ends.
 void stopRunLoopWhenIdle();
-// Posts a job for the run loop, as the user's next input. Any thread.
+// Posts a job for the run loop, as the user's next input. Any thread. The user is slow: inputs
+// are delivered one at a time, in order, each only once the platform is idle (main queue empty,
+// nothing under way), by runUntilIdle and the application's run loop alike.
 void postUserInput(std::function<void()> input);
 // What Application::terminate does after the delegate: by default it ends the process (standard
 // streams flushed, then std::exit(status)), which gtest death tests observe (EXPECT_EXIT ...
@@ -73,8 +76,8 @@ private:
 };
 
 // --- camera ---
-// Defaults (after reset): status 0 (not determined), the user grants access, one camera named
-// defaultCameraName attached and free, input creation and addInput succeed, the frame is
+// Defaults (after reset): status 0 (not determined) and no answer from the user yet, one camera
+// named defaultCameraName attached and free, input creation and addInput succeed, the frame is
 // asymmetricTestFrame(), no sessions.
 inline constexpr const char* defaultCameraName = "Headless Camera";
 // Only the camera's state, for a build that pairs another desktop backend with this camera.
@@ -83,12 +86,16 @@ void resetCamera();
 
 void setAuthorizationStatus(int status);
 // The user's answer to the permission prompt; the completion gets it on another thread.
-// A request shows the prompt only while the status is 0 (not determined); the answer then sets the
-// status to 3 or 2 just before the completion runs. Otherwise the completion gets at once (on
-// the callback thread) true when the status is 3 and false else. The prompt's text is the
-// property list's NSCameraUsageDescription; without one the process aborts, as on the real
-// platform.
+// A request shows the prompt only while the status is 0 (not determined); requests made while it
+// is on screen share it. The user answers with the answer set here: at once when one is set, else
+// when this is called (until then the prompt stays on screen, and runUntilIdle does not wait for
+// it). The answer sets the status to 3 or 2 just before the completion runs. A request while the
+// status is not 0 shows no prompt: the completion gets true when the status is 3, false else.
+// The prompt's text is the property list's NSCameraUsageDescription; without one the process
+// aborts, as on the real platform.
 void setAccessAnswer(bool granted);
+// Whether a permission prompt is on screen, waiting for the user.
+bool permissionPromptOnScreen();
 // The usage text shown by each prompt so far.
 std::vector<std::string> permissionPromptsShown();
 // Attaches a camera that becomes the default device, or removes it (name empty). A new camera is
@@ -114,6 +121,10 @@ void setCameraFrame(VideoFrame frame);
 // green rising top to bottom, blue 0, and a pure blue block in the top-left quarter
 // (x in [w/8, w/4), y in [h/8, h/4)).
 VideoFrame asymmetricTestFrame(int width = 64, int height = 48);
+// Waits until the framework callbacks already posted (access answers, busy notifications,
+// new-frame calls) have run; what they posted to the main queue stays there. Any thread but the
+// callback thread.
+void waitForCameraCallbacks();
 // The sessions made so far, oldest first.
 std::vector<std::shared_ptr<CaptureSession>> sessions();
 // A headless session's preset (absent until set) and its inputs, oldest first.

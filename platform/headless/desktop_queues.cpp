@@ -19,6 +19,8 @@ namespace {
 struct MainQueue {
     std::mutex mutex;
     std::deque<Job> jobs;
+    // The user's inputs, delivered one at a time at idle points.
+    std::deque<Job> inputs;
     bool stopWhenIdle = false;
 };
 
@@ -30,31 +32,38 @@ MainQueue& mainQueue() {
 // Initialized before main() runs, on the process's initial thread.
 std::atomic<std::thread::id> mainThread{std::this_thread::get_id()};
 
-// Runs the oldest main-queue job, if any, on the calling thread.
-bool runOneMainJob() {
+enum class Step { ran, busy, idle };
+
+// One step of the main thread: the oldest main-queue job; else, once nothing is under way, the
+// user's next input. `busy`: wait for activity; `idle`: nothing left to do.
+Step step() {
+    auto& queue = mainQueue();
     Job job;
     {
-        auto& queue = mainQueue();
         std::lock_guard lock(queue.mutex);
-        if (queue.jobs.empty())
-            return false;
-        job = std::move(queue.jobs.front());
-        queue.jobs.pop_front();
+        if (!queue.jobs.empty()) {
+            job = std::move(queue.jobs.front());
+            queue.jobs.pop_front();
+        }
+    }
+    if (job) {
+        job();
+        return Step::ran;
+    }
+    // Work first: a job that posts to the main queue has posted before it counts as finished.
+    if (!workQuiet())
+        return Step::busy;
+    {
+        std::lock_guard lock(queue.mutex);
+        if (!queue.jobs.empty())
+            return Step::ran;  // posted meanwhile: run it next
+        if (queue.inputs.empty())
+            return Step::idle;
+        job = std::move(queue.inputs.front());
+        queue.inputs.pop_front();
     }
     job();
-    return true;
-}
-
-bool mainQueueEmpty() {
-    auto& queue = mainQueue();
-    std::lock_guard lock(queue.mutex);
-    return queue.jobs.empty();
-}
-
-// Idle: nothing on the main queue and no work under way that could post to it. Work is checked
-// first: a job that posts to the main queue has posted before it counts as finished.
-bool idle() {
-    return workQuiet() && mainQueueEmpty();
+    return Step::ran;
 }
 
 }  // namespace
@@ -69,13 +78,14 @@ void becomeMainThread() {
 }
 
 bool discardMainJobs() {
-    std::deque<Job> dropped;  // destroyed without the lock: jobs may own anything
+    std::deque<Job> dropped, droppedInputs;  // destroyed without the lock: jobs may own anything
     auto& queue = mainQueue();
     {
         std::lock_guard lock(queue.mutex);
         dropped.swap(queue.jobs);
+        droppedInputs.swap(queue.inputs);
     }
-    return !dropped.empty();
+    return !dropped.empty() || !droppedInputs.empty();
 }
 
 void clearStopRequest() {
@@ -118,12 +128,13 @@ void runEventLoop() {
     becomeMainThread();
     for (;;) {
         const auto seen = headless::activityCount();
-        if (runOneMainJob())
+        const auto done = step();
+        if (done == Step::ran)
             continue;
-        if (idle()) {
+        if (done == Step::idle) {
             auto& queue = mainQueue();
             std::lock_guard lock(queue.mutex);
-            if (queue.stopWhenIdle && queue.jobs.empty()) {
+            if (queue.stopWhenIdle && queue.jobs.empty() && queue.inputs.empty()) {
                 queue.stopWhenIdle = false;
                 return;
             }
@@ -141,11 +152,11 @@ void runUntilIdle() {
     becomeMainThread();
     for (;;) {
         const auto seen = activityCount();
-        if (runOneMainJob())
-            continue;
-        if (idle())
+        const auto done = step();
+        if (done == Step::idle)
             return;
-        waitForActivity(seen);
+        if (done == Step::busy)
+            waitForActivity(seen);
     }
 }
 
@@ -171,7 +182,12 @@ void stopRunLoopWhenIdle() {
 }
 
 void postUserInput(std::function<void()> input) {
-    dispatchMainAsync(std::move(input));
+    {
+        auto& queue = mainQueue();
+        std::lock_guard lock(queue.mutex);
+        queue.inputs.push_back(std::move(input));
+    }
+    signalActivity();
 }
 
 }  // namespace headless
