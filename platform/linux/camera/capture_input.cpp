@@ -27,6 +27,14 @@ void describeAsCameraStream(GstElement* source) {
     gst_structure_free(props);
 }
 
+// PipeWire sources hand out the producer's shared memory by default; a producer that vanishes
+// takes it away while the converter may still be reading a frame.
+void copyFramesOutOfSharedMemory(GstElement* source) {
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(source), "always-copy")) {
+        g_object_set(source, "always-copy", TRUE, nullptr);
+    }
+}
+
 // Opens the device as the pipeline would (sources open their device on the way to READY) and
 // closes it again; the error says why it failed.
 bool opens(GstElement* source, std::string* error) {
@@ -68,6 +76,7 @@ std::shared_ptr<CaptureDeviceInput> makeCaptureDeviceInput(std::shared_ptr<Captu
     }
     gst::ObjectPtr<GstElement> source = gst::adoptRef(GST_ELEMENT(gst_object_ref_sink(created)));
     gst::describeAsCameraStream(source.get());
+    gst::copyFramesOutOfSharedMemory(source.get());
     if (!gst::opens(source.get(), error)) {
         return nullptr;
     }

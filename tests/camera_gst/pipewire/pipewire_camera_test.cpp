@@ -29,13 +29,16 @@ void awaitNoCamera() {
 
 class PipeWireCameraTest : public ::testing::Test {
 protected:
-    void SetUp() override { awaitNoCamera(); }
+    void SetUp() override {
+        awaitNoCamera();
+        camera_.emplace();
+    }
     void TearDown() override {
-        camera_.stop();
+        camera_.reset();
         awaitNoCamera();
     }
 
-    PipeWireCamera camera_;
+    std::optional<PipeWireCamera> camera_;
 };
 
 TEST_F(PipeWireCameraTest, IsFoundByItsDescriptionAndDeliversItsPicture) {
@@ -90,7 +93,7 @@ TEST_F(PipeWireCameraTest, SessionStopsForGoodWhenTheProducerVanishesMidStream) 
     ASSERT_NE(session, nullptr);
     ASSERT_TRUE(startAndAwaitFrame(*session));
 
-    camera_.stop();
+    camera_->stop();
     EXPECT_TRUE(eventually([&] { return !session->isRunning(); }));
     session->startRunning();
     EXPECT_FALSE(session->isRunning());

@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "support/temp_dir.h"
 
@@ -12,15 +14,20 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // Death tests re-run this program, so they start from the same clean process state.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    camera_test::TempDir scratch;
+    // A death test's child runs this program again and ends without cleaning up: it works in
+    // its parent's directory.
+    std::optional<camera_test::TempDir> owned;
+    const char* inherited = std::getenv("TAVELIN_CAMERA_TEST_DIR");
+    std::string scratch = inherited ? inherited : owned.emplace().path();
+    setenv("TAVELIN_CAMERA_TEST_DIR", scratch.c_str(), 1);
     // Open to everyone, so that only the node's own mode decides whether it can be opened.
-    chmod(scratch.path().c_str(), 0755);
-    std::filesystem::create_directory(scratch.path() + "/runtime");
+    chmod(scratch.c_str(), 0755);
+    std::filesystem::create_directories(scratch + "/runtime");
     setenv("GST_PLUGIN_PATH", TAVELIN_VCAM_PLUGIN_DIR, 1);
     setenv("GST_REGISTRY", TAVELIN_VCAM_REGISTRY, 1);
-    setenv("TAVELIN_VCAM_NODE", (scratch.path() + "/video0").c_str(), 1);
+    setenv("TAVELIN_VCAM_NODE", (scratch + "/video0").c_str(), 1);
     setenv("TAVELIN_VCAM_NAME", "Tavelin Test Camera", 1);
-    setenv("XDG_RUNTIME_DIR", (scratch.path() + "/runtime").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (scratch + "/runtime").c_str(), 1);
     unsetenv("PIPEWIRE_REMOTE");
     return RUN_ALL_TESTS();
 }
