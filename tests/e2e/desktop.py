@@ -23,14 +23,15 @@ def die_with_parent():
 
 def wait_until(condition, what, timeout=15.0, interval=0.05):
     """Polls `condition` until it returns something true, and returns that; fails after the
-    timeout, which bounds a hang and is not a measurement."""
+    timeout, which bounds a hang and is not a measurement. `what` describes the wait, or is a
+    function that does, called on failure so it can tell the state at that moment."""
     deadline = time.monotonic() + timeout
     while True:
         value = condition()
         if value:
             return value
         if time.monotonic() > deadline:
-            raise AssertionError("timed out waiting for " + what)
+            raise AssertionError("timed out waiting for " + (what() if callable(what) else what))
         time.sleep(interval)
 
 
@@ -161,6 +162,11 @@ class Desktop:
         self.probe.window_id = int(line.split()[1])
         wait_until(lambda: self.pixel(5, SCREEN_HEIGHT - 5) == self.beneath,
                    "the probe window to show")
+
+    def probe_report(self, timeout=15.0):
+        """The next line the window beneath reports, or None when it reports nothing in time."""
+        ready, _, _ = select.select([self.probe.stdout], [], [], timeout)
+        return self.probe.stdout.readline().strip() if ready else None
 
     def query(self, *arguments):
         return subprocess.run([X11_TOOL] + list(arguments), env=self.env, check=True,

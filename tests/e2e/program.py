@@ -5,7 +5,7 @@ import signal
 import subprocess
 import tempfile
 
-from desktop import SCREEN_HEIGHT, SCREEN_WIDTH, die_with_parent, stop, wait_until
+from desktop import die_with_parent, stop, wait_until
 
 PROGRAM = os.environ.get("TAVELIN_E2E_PROGRAM", "")
 
@@ -44,7 +44,7 @@ class Program:
     def wait_for_line(self, text, count=1):
         """Waits until `text` has been written `count` times in all."""
         wait_until(lambda: self.lines().count(text) >= count,
-                   "log line %r (x%d); log so far: %r" % (text, count, self.lines()))
+                   lambda: "log line %r (x%d); log so far: %r" % (text, count, self.lines()))
 
     def sync_lines(self):
         return [line for line in self.lines() if line.startswith(("S0 ", "S1 "))]
@@ -59,10 +59,11 @@ class Program:
         return [w for w in self.desktop.windows() if w.pid == self.process.pid]
 
     def overlay(self):
-        """The full-screen override-redirect window, mapped or not."""
-        found = [w for w in self.windows() if w.override_redirect and
-                 (w.width, w.height) == (SCREEN_WIDTH, SCREEN_HEIGHT)]
-        return found[0] if found else None
+        """The overlay window, mapped or not: by far the program's largest override-redirect
+        window (the tray icon and menu are small)."""
+        found = [w for w in self.windows()
+                 if w.override_redirect and w.width >= 400 and w.height >= 400]
+        return max(found, key=lambda w: w.width * w.height) if found else None
 
     def wait_for_overlay(self, viewable):
         return wait_until(lambda: (lambda w: w if w and w.viewable == viewable else None)(
@@ -75,9 +76,10 @@ class Program:
 
     def menu(self):
         """The open tray menu: the program's other mapped window."""
+        overlay = self.overlay()
         found = [w for w in self.windows()
                  if w.viewable and w.override_redirect and w.height > 64 and
-                 (w.width, w.height) != (SCREEN_WIDTH, SCREEN_HEIGHT)]
+                 (overlay is None or w.id != overlay.id)]
         return found[0] if found else None
 
     def open_menu(self):

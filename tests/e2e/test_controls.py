@@ -66,7 +66,8 @@ class ControlsTest(unittest.TestCase):
     def test_the_opacity_slider_at_its_maximum_shows_the_overlay_at_sixty_percent(self):
         wait_until(lambda: self.shows(0.12), "the overlay at 0.12")
         self.program.choose_in_menu(*OPACITY_TO_MAXIMUM)
-        wait_until(lambda: self.shows(0.6), "the overlay at 0.6; centre shows %s, expected %s" %
+        wait_until(lambda: self.shows(0.6),
+                   lambda: "the overlay at 0.6; centre shows %s, expected %s" %
                    (self.desktop.pixel(*CENTRE), overlay_pixel(*CENTRE, 0.6, BENEATH)))
         self.assertEqual(self.later_syncs(), [])
 

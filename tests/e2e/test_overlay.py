@@ -54,9 +54,9 @@ class OverlayTest(unittest.TestCase):
 
     def wait_for_picture(self, opacity=0.12):
         wait_until(lambda: shows_overlay(self.desktop, opacity, [CENTRE] + SIDES),
-                   "the overlay at %.2f over the window beneath; centre shows %s, expected %s" %
-                   (opacity, self.desktop.pixel(*CENTRE),
-                    overlay_pixel(CENTRE[0], CENTRE[1], opacity, BENEATH)))
+                   lambda: "the overlay at %.2f over the window beneath; centre shows %s, "
+                   "expected %s" % (opacity, self.desktop.pixel(*CENTRE),
+                                    overlay_pixel(CENTRE[0], CENTRE[1], opacity, BENEATH)))
 
     def test_launch_writes_its_steps_and_shows_the_mirrored_camera_faintly(self):
         self.program.wait_for_line("S1 sync done", 2)
@@ -73,7 +73,7 @@ class OverlayTest(unittest.TestCase):
         overlay = self.program.wait_for_overlay(viewable=True)
         self.wait_for_picture()
         self.desktop.xdotool("mousemove", str(CENTRE[0]), str(CENTRE[1]), "click", "1")
-        self.assertEqual(self.probe.stdout.readline().split(), ["press", "1", *map(str, CENTRE)])
+        self.assertEqual(self.desktop.probe_report(), "press 1 %d %d" % CENTRE)
         self.assertNotEqual(self.desktop.focus(), overlay.id)
 
     def test_a_window_raised_above_the_overlay_goes_back_beneath_it(self):
