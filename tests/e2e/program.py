@@ -8,6 +8,7 @@ import tempfile
 from desktop import die_with_parent, stop, wait_until
 
 PROGRAM = os.environ.get("TAVELIN_E2E_PROGRAM", "")
+TOOLTIP = "_NET_WM_WINDOW_TYPE_TOOLTIP"
 
 
 class Program:
@@ -79,8 +80,12 @@ class Program:
         overlay = self.overlay()
         found = [w for w in self.windows()
                  if w.viewable and w.override_redirect and w.height > 64 and
-                 (overlay is None or w.id != overlay.id)]
+                 (overlay is None or w.id != overlay.id) and w.type != TOOLTIP]
         return found[0] if found else None
+
+    def notices(self):
+        """The message balloons the tray icon has shown, still open or not."""
+        return [w.id for w in self.windows() if w.type == TOOLTIP]
 
     def open_menu(self):
         icon = wait_until(self.tray_icon, "the tray icon")

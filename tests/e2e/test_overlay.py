@@ -90,14 +90,20 @@ class OverlayTest(unittest.TestCase):
     def test_without_a_compositor_the_overlay_is_unmapped_and_returns_with_it(self):
         self.program.wait_for_overlay(viewable=True)
         self.wait_for_picture()
-        self.desktop.stop_compositor()
-        self.program.wait_for_overlay(viewable=False)
-        for point in [CENTRE] + CORNERS:
-            self.assertEqual(self.desktop.pixel(*point), BENEATH, point)
-        self.desktop.start_compositor()
-        self.program.wait_for_overlay(viewable=True)
-        self.wait_for_picture()
-
+        self.assertEqual(self.program.notices(), [])
+        notices = set()
+        for first in (True, False):
+            self.desktop.stop_compositor()
+            self.program.wait_for_overlay(viewable=False)
+            for point in [CENTRE] + CORNERS:
+                self.assertEqual(self.desktop.pixel(*point), BENEATH, point)
+            # The first balloon may have faded by the second round.
+            notices.update(wait_until(self.program.notices, "a notice in the tray")
+                           if first else self.program.notices())
+            self.desktop.start_compositor()
+            self.program.wait_for_overlay(viewable=True)
+            self.wait_for_picture()
+        self.assertEqual(len(notices), 1, "the user hears once that a compositor is needed")
 
 if __name__ == "__main__":
     unittest.main()
