@@ -44,8 +44,8 @@ public:
     Compositor(const Compositor&) = delete;
     Compositor& operator=(const Compositor&) = delete;
 
-    // Draws the window's background and content view at the canvas's top-left corner; pixels the
-    // window does not cover are cleared.
+    // Fills the whole canvas with the window's background, then draws the content view over it,
+    // the window's top-left corner at the canvas's.
     void renderWindow(const Window& window, Canvas canvas);
     // Draws the view and its subviews over clear, its top-left corner at the canvas's.
     void renderView(const View& view, Canvas canvas);
