@@ -9,7 +9,7 @@
 // event manager; X speaks in keysyms and modifier masks.
 namespace platform::linux_desktop {
 
-// The keysym of the key's unshifted symbol, for the letter, digit and punctuation keys.
+// The keysym of the key's unshifted symbol, for the letter, digit, punctuation and space keys.
 std::optional<xcb_keysym_t> keysymForVirtualKey(std::uint32_t virtualKey);
 
 // Command is Super (Mod4) and Option is Alt (Mod1), as on keyboards made for Linux. Empty when

@@ -1,0 +1,126 @@
+#include "platform/linux/menu_mirror.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QWidgetAction>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform::linux_desktop {
+namespace {
+
+// A menu shaped like the program's: toggle, separator, opacity row, separator, quit.
+struct MenuFixture {
+    std::vector<std::string> chosen;
+    std::vector<int> moves;
+    std::shared_ptr<Menu> menu = std::make_shared<Menu>();
+    std::shared_ptr<MenuItem> toggle = item("Tavel: OFF", "");
+    std::shared_ptr<MenuItem> quit = item("Quit Tavelin", "q");
+    std::shared_ptr<Slider> slider = Slider::sliderWithValue(
+        12, 3, 60, [this](Slider& sender) { moves.push_back(sender.intValue()); });
+
+    MenuFixture() {
+        toggle->setEnabled(false);
+        menu->addItem(toggle);
+        menu->addItem(MenuItem::separatorItem());
+        auto row = std::make_shared<View>(Rect{0, 0, 224, 26});
+        auto label = TextField::labelWithString("Opacity");
+        label->setFrame({12, 5, 54, 16});
+        row->addSubview(label);
+        slider->setFrame({72, 5, 140, 16});
+        row->addSubview(slider);
+        auto opacity = std::make_shared<MenuItem>();
+        opacity->setView(row);
+        menu->addItem(opacity);
+        menu->addItem(MenuItem::separatorItem());
+        menu->addItem(quit);
+    }
+
+    std::shared_ptr<MenuItem> item(const std::string& title, const std::string& key) {
+        return MenuItem::initWithTitle(
+            title, [this](MenuItem& sender) { chosen.push_back(sender.title()); }, key);
+    }
+};
+
+TEST(MenuMirrorTest, ShowsTheItemsInOrderAndChoosingOneSendsItsAction) {
+    MenuFixture f;
+    QMenu qmenu;
+    MenuMirror mirror(qmenu, true);
+    mirror.show(f.menu);
+
+    const auto actions = qmenu.actions();
+    ASSERT_EQ(actions.size(), 5);
+    EXPECT_EQ(actions[0]->text(), "Tavel: OFF");
+    EXPECT_FALSE(actions[0]->isEnabled());
+    EXPECT_TRUE(actions[1]->isSeparator());
+    EXPECT_NE(dynamic_cast<QWidgetAction*>(actions[2]), nullptr);
+    EXPECT_TRUE(actions[3]->isSeparator());
+    EXPECT_EQ(actions[4]->text(), "Quit Tavelin");
+    EXPECT_EQ(actions[4]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    actions[4]->trigger();
+    EXPECT_EQ(f.chosen, std::vector<std::string>{"Quit Tavelin"});
+}
+
+TEST(MenuMirrorTest, TitlesAndEnabledStatesChangeInPlaceAndNewItemsRebuild) {
+    MenuFixture f;
+    QMenu qmenu;
+    MenuMirror mirror(qmenu, true);
+    mirror.show(f.menu);
+    QAction* toggle = qmenu.actions()[0];
+
+    f.toggle->setTitle("Tavel: ON");
+    f.toggle->setEnabled(true);
+    mirror.show(f.menu);
+    ASSERT_EQ(qmenu.actions()[0], toggle);
+    EXPECT_EQ(toggle->text(), "Tavel: ON");
+    EXPECT_TRUE(toggle->isEnabled());
+    toggle->trigger();
+    EXPECT_EQ(f.chosen, std::vector<std::string>{"Tavel: ON"});
+
+    f.menu->addItem(f.item("Later", ""));
+    mirror.show(f.menu);
+    ASSERT_EQ(qmenu.actions().size(), 6);
+    EXPECT_EQ(qmenu.actions()[5]->text(), "Later");
+}
+
+QAction* checkedAction(const QMenu& menu) {
+    for (QAction* action : menu.actions()) {
+        if (action->isChecked())
+            return action;
+    }
+    return nullptr;
+}
+
+TEST(MenuMirrorTest, WithoutWidgetsASliderRowIsASubmenuOfPositions) {
+    MenuFixture f;
+    QMenu qmenu;
+    MenuMirror mirror(qmenu, false);
+    mirror.show(f.menu);
+
+    QMenu* steps = qmenu.actions()[2]->menu();
+    ASSERT_NE(steps, nullptr);
+    EXPECT_EQ(steps->title(), "Opacity");
+    std::vector<int> positions;
+    for (QAction* action : steps->actions())
+        positions.push_back(action->text().toInt());
+    // Spread over the whole range, with the starting value among them.
+    EXPECT_EQ(positions, (std::vector<int>{3, 11, 12, 19, 27, 36, 44, 52, 60}));
+    ASSERT_NE(checkedAction(*steps), nullptr);
+    EXPECT_EQ(checkedAction(*steps)->text(), "12");
+
+    steps->actions().back()->trigger();
+    EXPECT_EQ(f.moves, std::vector<int>{60});
+    EXPECT_EQ(checkedAction(*steps), steps->actions().back());
+
+    // Moved from elsewhere, the mark goes to the nearest position.
+    f.slider->userMoved(26);
+    ASSERT_NE(checkedAction(*steps), nullptr);
+    EXPECT_EQ(checkedAction(*steps)->text(), "27");
+}
+
+}  // namespace
+}  // namespace platform::linux_desktop
