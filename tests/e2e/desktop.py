@@ -71,6 +71,7 @@ class Desktop:
         self.compositor = None
         self.tray = None
         self.probe = None
+        self.holder = None
         self.display = None
         self.env = None
 
@@ -89,6 +90,7 @@ class Desktop:
         return self
 
     def __exit__(self, *exc):
+        stop(self.holder)
         stop(self.probe)
         stop(self.tray)
         stop(self.compositor)
@@ -162,6 +164,19 @@ class Desktop:
         self.probe.window_id = int(line.split()[1])
         wait_until(lambda: self.pixel(5, SCREEN_HEIGHT - 5) == self.beneath,
                    "the probe window to show")
+
+    def hold_hot_key(self):
+        """Another program takes Super+Alt+G (without lock keys) first."""
+        self.holder = subprocess.Popen([X11_TOOL, "hold-hot-key"], env=self.env,
+                                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                       text=True, preexec_fn=die_with_parent)
+        if self.holder.stdout.readline().strip() != "held":
+            raise AssertionError("could not take the hot key for another program")
+
+    def holder_report(self, timeout=15.0):
+        """The next press the other program reports, or None when none comes in time."""
+        ready, _, _ = select.select([self.holder.stdout], [], [], timeout)
+        return self.holder.stdout.readline().strip() if ready else None
 
     def probe_report(self, timeout=15.0):
         """The next line the window beneath reports, or None when it reports nothing in time."""

@@ -72,5 +72,32 @@ class ControlsTest(unittest.TestCase):
         self.assertEqual(self.later_syncs(), [])
 
 
+
+class HotKeyHeldElsewhereTest(unittest.TestCase):
+    def setUp(self):
+        self.desktop = Desktop(BENEATH).__enter__()
+        self.addCleanup(self.desktop.__exit__, None, None, None)
+
+    def test_the_program_runs_without_the_hot_key_when_another_program_holds_it(self):
+        self.desktop.hold_hot_key()
+        program = Program(self.desktop)
+        self.addCleanup(program.close)
+        program.wait_for_line("KVO busy=false")
+        program.wait_for_overlay(viewable=True)
+        syncs = program.sync_lines()
+        # The press goes to the holder; none of the lock-key variants is left to us either, so
+        # the hot key stays one program's, whatever locks are on.
+        for num_lock in (False, True):
+            with self.subTest(num_lock=num_lock):
+                self.desktop.set_num_lock(num_lock)
+                self.desktop.xdotool("key", "super+alt+g")
+                if not num_lock:
+                    self.assertEqual(self.desktop.holder_report(), "press")
+        # A toggle the program still makes after the presses shows they did not reach it.
+        program.choose_in_menu(*TOGGLE)
+        program.wait_for_line(OFF[0])
+        self.assertEqual(program.sync_lines(), syncs + OFF)
+
+
 if __name__ == "__main__":
     unittest.main()

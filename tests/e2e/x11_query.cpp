@@ -6,6 +6,8 @@
 //   stack                 the root window's children, bottom to top
 //   pixels X Y W H        the screen's pixels in that rectangle, one row a line, "RRGGBB" each
 //   focus                 the window with the keyboard focus
+//   hold-hot-key          grabs Super+Alt+G (without lock keys) as another program would, prints
+//                         "held", then "press" for each press it gets, until killed
 #include <xcb/xcb.h>
 
 #include <cstdio>
@@ -132,6 +134,40 @@ int focus(const Display& d) {
     return 0;
 }
 
+xcb_keycode_t keycodeOf(const Display& d, xcb_keysym_t keysym) {
+    const xcb_setup_t* setup = xcb_get_setup(d.connection);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    auto mapping = own(xcb_get_keyboard_mapping_reply(
+        d.connection,
+        xcb_get_keyboard_mapping(d.connection, setup->min_keycode, std::uint8_t(count)), nullptr));
+    if (!mapping)
+        return 0;
+    const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping.get());
+    for (int i = 0; i < count * mapping->keysyms_per_keycode; ++i) {
+        if (keysyms[i] == keysym)
+            return xcb_keycode_t(setup->min_keycode + i / mapping->keysyms_per_keycode);
+    }
+    return 0;
+}
+
+int holdHotKey(const Display& d) {
+    const xcb_keycode_t g = keycodeOf(d, 'g');
+    auto error = own(xcb_request_check(
+        d.connection, xcb_grab_key_checked(d.connection, 0, d.root, XCB_MOD_MASK_4 | XCB_MOD_MASK_1,
+                                           g, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
+    if (error || !g)
+        return 1;
+    std::printf("held\n");
+    std::fflush(stdout);
+    while (auto event = own(xcb_wait_for_event(d.connection))) {
+        if ((event->response_type & 0x7f) == XCB_KEY_PRESS) {
+            std::printf("press\n");
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -161,7 +197,11 @@ int main(int argc, char** argv) {
                       std::atoi(argv[5]));
     if (command == "focus" && argc == 2)
         return focus(d);
-    std::fprintf(stderr, "usage: %s owner SELECTION | windows | stack | pixels X Y W H | focus\n",
-                 argv[0]);
+    if (command == "hold-hot-key" && argc == 2)
+        return holdHotKey(d);
+    std::fprintf(
+        stderr,
+        "usage: %s owner SELECTION | windows | stack | pixels X Y W H | focus | hold-hot-key\n",
+        argv[0]);
     return 2;
 }
