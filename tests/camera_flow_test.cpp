@@ -10,10 +10,16 @@ using ::testing::IsEmpty;
 
 namespace {
 
-const std::vector<std::string> pipelineLines = {
-    "B1 device=Test Camera", "B3 session ok", "B4 window made", "B5 kvo armed",
-    "S0 sync on=true ready=true busy=false", "S1 sync done", "B6 camera flow complete",
-    "KVO busy=false", "S0 sync on=true ready=true busy=false", "S1 sync done"};
+const std::vector<std::string> pipelineLines = {"B1 device=Test Camera",
+                                                "B3 session ok",
+                                                "B4 window made",
+                                                "B5 kvo armed",
+                                                "S0 sync on=true ready=true busy=false",
+                                                "S1 sync done",
+                                                "B6 camera flow complete",
+                                                "KVO busy=false",
+                                                "S0 sync on=true ready=true busy=false",
+                                                "S1 sync done"};
 
 class CameraFlowTest : public SystemTest {
 protected:
@@ -36,8 +42,9 @@ protected:
 TEST_F(CameraFlowTest, AuthorizedAtLaunchBuildsThePipelineAndShowsTheOverlay) {
     headless::setAuthorizationStatus(platform::authorizationStatusAuthorized);
     launch();
-    EXPECT_THAT(log(), ElementsAreArray(concat({{"D4 starting camera flow", "C0a authorized -> buildCamera"},
-                                                pipelineLines})));
+    EXPECT_THAT(
+        log(), ElementsAreArray(concat(
+                   {{"D4 starting camera flow", "C0a authorized -> buildCamera"}, pipelineLines})));
     EXPECT_TRUE(overlay().isVisible());
     EXPECT_TRUE(cameraRunning());
     EXPECT_THAT(headless::permissionPromptsShown(), IsEmpty());
@@ -47,10 +54,11 @@ TEST_F(CameraFlowTest, FirstLaunchAsksAndBuildsWhenGranted) {
     headless::setAuthorizationStatus(platform::authorizationStatusNotDetermined);
     headless::setAccessAnswer(true);
     launch();
-    EXPECT_THAT(log(), ElementsAreArray(concat({{"D4 starting camera flow", "C1 calling requestAccess",
-                                                 "RA requestAccess callback granted=true",
-                                                 "RA-main granted=true"},
-                                                pipelineLines})));
+    EXPECT_THAT(
+        log(),
+        ElementsAreArray(concat({{"D4 starting camera flow", "C1 calling requestAccess",
+                                  "RA requestAccess callback granted=true", "RA-main granted=true"},
+                                 pipelineLines})));
     EXPECT_THAT(headless::permissionPromptsShown(),
                 ElementsAre("Tavelin shows a faint, mirrored live image of you on top of your "
                             "screen while you work."));
@@ -68,8 +76,8 @@ TEST_F(CameraFlowTest, RefusalEndsDenied) {
 }
 
 TEST_F(CameraFlowTest, DecidedRefusalsGoStraightToDeniedWithoutAPrompt) {
-    for (const int status : {platform::authorizationStatusRestricted,
-                             platform::authorizationStatusDenied, 7, -1}) {
+    for (const int status :
+         {platform::authorizationStatusRestricted, platform::authorizationStatusDenied, 7, -1}) {
         SCOPED_TRACE(status);
         headless::reset();
         headless::attachCamera("Test Camera");
@@ -95,10 +103,12 @@ TEST_P(PipelineFailureTest, EndsDeniedWithNothingBuilt) {
     headless::setAuthorizationStatus(platform::authorizationStatusAuthorized);
     GetParam().arrange();
     launch();
-    EXPECT_THAT(log(), ElementsAreArray(concat({{"D4 starting camera flow", "C0a authorized -> buildCamera"},
-                                                GetParam().lines})));
+    EXPECT_THAT(log(), ElementsAreArray(
+                           concat({{"D4 starting camera flow", "C0a authorized -> buildCamera"},
+                                   GetParam().lines})));
     expectDenied();
-    for (const auto& session : headless::sessions()) EXPECT_FALSE(session->isRunning());
+    for (const auto& session : headless::sessions())
+        EXPECT_FALSE(session->isRunning());
 
     // Denied is final: the hot key does nothing.
     pressHotKey();
@@ -145,7 +155,8 @@ TEST_F(CameraFlowTest, CameraInUseAtLaunchHidesTheOverlayAndComesBackWhenRelease
     headless::setCameraInUseByAnotherApplication(false);
     headless::runUntilIdle();
 
-    EXPECT_THAT(log(), ElementsAreArray(concat({{"KVO busy=false"}, syncLines(true, true, false)})));
+    EXPECT_THAT(log(),
+                ElementsAreArray(concat({{"KVO busy=false"}, syncLines(true, true, false)})));
     EXPECT_TRUE(overlay().isVisible());
     EXPECT_FLOAT_EQ(overlayOpacity(), 0.3f);
     EXPECT_TRUE(cameraRunning());
@@ -162,8 +173,10 @@ TEST_F(CameraFlowTest, BusyChangesWhileSwitchedOffKeepEverythingHidden) {
     headless::setCameraInUseByAnotherApplication(false);
     headless::runUntilIdle();
 
-    EXPECT_THAT(log(), ElementsAreArray(concat({{"KVO busy=true"}, syncLines(false, true, true),
-                                                {"KVO busy=false"}, syncLines(false, true, false)})));
+    EXPECT_THAT(log(), ElementsAreArray(concat({{"KVO busy=true"},
+                                                syncLines(false, true, true),
+                                                {"KVO busy=false"},
+                                                syncLines(false, true, false)})));
     EXPECT_FALSE(overlay().isVisible());
     EXPECT_FALSE(cameraRunning());
 }

@@ -38,7 +38,7 @@ TEST_F(ControllerTest, FirstSyncAfterTheCameraIsReadyShowsTheOverlay) {
 
     const auto lines = log();
     ASSERT_GE(lines.size(), 8u);
-    EXPECT_THAT(std::vector(lines.begin() + 5, lines.begin() + 7),
+    EXPECT_THAT(std::vector(lines.begin() + 6, lines.begin() + 8),
                 ElementsAreArray(syncLines(true, true, false)));
     EXPECT_EQ(toggleItem().title(), "Tavel: ON");
     EXPECT_TRUE(toggleItem().isEnabled());
@@ -80,8 +80,8 @@ TEST_F(ControllerTest, SliderWhileOnAppliesAtOnceAndWhileOffOnTheNextShow) {
     EXPECT_FLOAT_EQ(overlayOpacity(), 0.45f);
 
     headless::runUntilIdle();
-    EXPECT_THAT(log(), ElementsAreArray(concat({syncLines(false, true, false),
-                                                syncLines(true, true, false)})));
+    EXPECT_THAT(log(), ElementsAreArray(
+                           concat({syncLines(false, true, false), syncLines(true, true, false)})));
 }
 
 TEST_F(ControllerTest, ScreenChangeWhileOnRefitsWithoutLogging) {
@@ -122,14 +122,18 @@ TEST_P(ScreenFrameTest, OverlayCoversTheChosenScreen) {
     EXPECT_EQ(overlay().frame(), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Screens, ScreenFrameTest,
-    ::testing::Values(
-        ScreenCase{"MainScreen", {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}}, 1, {1920, 0, 1280, 1024}},
-        ScreenCase{"NoMainScreenTakesTheFirst", {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}}, std::nullopt,
-                   {0, 0, 1920, 1080}},
-        ScreenCase{"NoScreens", {}, std::nullopt, {0, 0, 1440, 900}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenFrameTest,
+                         ::testing::Values(ScreenCase{"MainScreen",
+                                                      {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}},
+                                                      1,
+                                                      {1920, 0, 1280, 1024}},
+                                           ScreenCase{"NoMainScreenTakesTheFirst",
+                                                      {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}},
+                                                      std::nullopt,
+                                                      {0, 0, 1920, 1080}},
+                                           ScreenCase{
+                                               "NoScreens", {}, std::nullopt, {0, 0, 1440, 900}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ControllerTest, OverlayFollowsTheMainScreenWhileShown) {
     const std::vector<platform::Rect> screens{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
@@ -188,7 +192,8 @@ TEST_F(ControllerTest, TerminationStopsTheCameraAfterAStartStillQueued) {
     // Termination waits for the queue, so it runs aside while this thread lets the queue go
     // once the stop stands behind the start.
     std::thread terminating([this] { delegate_->applicationWillTerminate(); });
-    while (headless::pendingBackgroundJobs() < 2) std::this_thread::yield();
+    while (headless::pendingBackgroundJobs() < 2)
+        std::this_thread::yield();
     headless::releaseBackgroundQueue();
     terminating.join();
 

@@ -29,7 +29,8 @@ TEST_F(HotKeyTest, EachPressTogglesTheOverlayWithOneSyncPass) {
 TEST_F(HotKeyTest, OnlyCommandOptionGToggles) {
     launchReady();
     headless::pressKeys(platform::virtualKeyG, platform::cmdKey);
-    headless::pressKeys(platform::virtualKeyG, platform::cmdKey | platform::optionKey | platform::shiftKey);
+    headless::pressKeys(platform::virtualKeyG,
+                        platform::cmdKey | platform::optionKey | platform::shiftKey);
     headless::pressKeys(platform::virtualKeyG + 1, platform::cmdKey | platform::optionKey);
     headless::runUntilIdle();
     EXPECT_THAT(log(), IsEmpty());
@@ -76,7 +77,8 @@ TEST_F(HotKeyTest, PressWhileBusyFlipsTheWishButKeepsTheOverlayHidden) {
         headless::runUntilIdle();
         log();
 
-        for (int i = 0; i < presses; ++i) pressHotKey();
+        for (int i = 0; i < presses; ++i)
+            pressHotKey();
         EXPECT_FALSE(overlay().isVisible());
         EXPECT_EQ(toggleItem().title(), "Tavel: OFF");
 

@@ -19,10 +19,12 @@ TEST(LogpTest, LinesFromManyThreadsNeverInterleave) {
         writers.emplace_back([t] {
             // Long lines make a torn write visible.
             const std::string body(300, char('a' + t));
-            for (int i = 0; i < linesEach; ++i) logp("T" + std::to_string(t) + " " + body);
+            for (int i = 0; i < linesEach; ++i)
+                logp("T" + std::to_string(t) + " " + body);
         });
     }
-    for (auto& writer : writers) writer.join();
+    for (auto& writer : writers)
+        writer.join();
 
     const auto lines = capture.takeLines();
     ASSERT_EQ(lines.size(), std::size_t(threads * linesEach));

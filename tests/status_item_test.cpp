@@ -40,7 +40,8 @@ struct IconCase {
 class StatusIconTest : public StatusItemTest, public ::testing::WithParamInterface<IconCase> {};
 
 TEST_P(StatusIconTest, LongerSideBecomes18PointsOrTheSymbolStandsIn) {
-    if (GetParam().makeFile) GetParam().makeFile(iconPath());
+    if (GetParam().makeFile)
+        GetParam().makeFile(iconPath());
     headless::setAuthorizationStatus(platform::authorizationStatusAuthorized);
     launchFromDirectory();
 
@@ -63,8 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         IconCase{"Square", [](auto& p) { writePng(p, 36, 36); }, {18, 18}},
         IconCase{"Wide", [](auto& p) { writePng(p, 100, 50); }, {18, 9}},
         IconCase{"Tall", [](auto& p) { writePng(p, 50, 100); }, {9, 18}},
-        IconCase{"Missing", nullptr, {}},
-        IconCase{"Empty", [](auto& p) { writeText(p, ""); }, {}},
+        IconCase{"Missing", nullptr, {}}, IconCase{"Empty", [](auto& p) { writeText(p, ""); }, {}},
         IconCase{"NotAnImage", [](auto& p) { writeText(p, "GIF89a is not what we read"); }, {}},
         IconCase{"Truncated", [](auto& p) { writeTruncatedPng(p, 36, 36, 60); }, {}},
         IconCase{"ClaimsHugeSize", [](auto& p) { writePngHeaderOnly(p, 100000, 100000); }, {}},
@@ -80,7 +80,8 @@ TEST_F(StatusItemTest, DenialShowsTheWarningSymbolWhateverTheIcon) {
     for (const bool withFile : {true, false}) {
         SCOPED_TRACE(withFile);
         headless::reset();
-        if (withFile) writePng(iconPath(), 36, 36);
+        if (withFile)
+            writePng(iconPath(), 36, 36);
         headless::setAuthorizationStatus(platform::authorizationStatusDenied);
         launchFromDirectory();
         EXPECT_EQ(icon().symbolName(), "camera.badge.exclamationmark");
@@ -143,6 +144,7 @@ TEST_F(StatusItemTest, QuitWritesWillTerminateAndEndsTheProcess) {
     EXPECT_EXIT(
         {
             launchReady();
+            stopCapturingStderr();
             quitItem().choose();
         },
         ::testing::ExitedWithCode(0), "WILL_TERMINATE\n$");

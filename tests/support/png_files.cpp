@@ -24,7 +24,8 @@ void writePng(const std::string& path, int width, int height) {
 
 void writePngHeaderOnly(const std::string& path, std::uint32_t width, std::uint32_t height) {
     auto bigEndian = [](std::vector<unsigned char>& out, std::uint32_t value) {
-        for (int shift = 24; shift >= 0; shift -= 8) out.push_back((value >> shift) & 0xff);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back((value >> shift) & 0xff);
     };
     std::vector<unsigned char> bytes = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     bigEndian(bytes, 13);
@@ -34,8 +35,8 @@ void writePngHeaderOnly(const std::string& path, std::uint32_t width, std::uint3
     bigEndian(bytes, height);
     bytes.insert(bytes.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA, no interlace
     bigEndian(bytes, std::uint32_t(crc32(0, bytes.data() + typeAt, uInt(bytes.size() - typeAt))));
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 void writeTruncatedPng(const std::string& path, int width, int height, std::size_t bytes) {

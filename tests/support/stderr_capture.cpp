@@ -9,7 +9,8 @@ StderrCapture::StderrCapture() {
     std::fflush(stderr);
     char path[] = "/tmp/tavelin-stderr-XXXXXX";
     file_ = ::mkstemp(path);
-    if (file_ < 0) throw std::runtime_error("cannot create the standard-error file");
+    if (file_ < 0)
+        throw std::runtime_error("cannot create the standard-error file");
     ::unlink(path);
     savedStderr_ = ::dup(STDERR_FILENO);
     ::dup2(file_, STDERR_FILENO);
@@ -27,7 +28,8 @@ std::vector<std::string> StderrCapture::takeLines() {
     char buffer[4096];
     for (;;) {
         const ssize_t got = ::pread(file_, buffer, sizeof buffer, readOffset_);
-        if (got <= 0) break;
+        if (got <= 0)
+            break;
         text.append(buffer, std::size_t(got));
         readOffset_ += got;
     }

@@ -20,12 +20,14 @@ void SystemTest::TearDown() {
 void SystemTest::launch(std::vector<std::string> arguments, bool drainMainQueue) {
     arguments_ = std::move(arguments);
     argv_.clear();
-    for (auto& argument : arguments_) argv_.push_back(argument.data());
+    for (auto& argument : arguments_)
+        argv_.push_back(argument.data());
     platform::setProcessArguments(int(argv_.size()), argv_.data());
     delegate_ = std::make_shared<AppDelegate>();
     platform::Application::sharedApplication().setDelegate(delegate_);
     delegate_->applicationDidFinishLaunching();
-    if (drainMainQueue) headless::runUntilIdle();
+    if (drainMainQueue)
+        headless::runUntilIdle();
 }
 
 void SystemTest::launchReady() {
@@ -40,14 +42,18 @@ platform::StatusItem& SystemTest::statusItem() {
     return *items.at(0);
 }
 
-platform::MenuItem& SystemTest::toggleItem() { return *statusItem().menu()->items().at(0); }
+platform::MenuItem& SystemTest::toggleItem() {
+    return *statusItem().menu()->items().at(0);
+}
 
 platform::Slider& SystemTest::opacitySlider() {
     auto& row = *statusItem().menu()->items().at(2)->view();
     return dynamic_cast<platform::Slider&>(*row.subviews().at(1));
 }
 
-platform::MenuItem& SystemTest::quitItem() { return *statusItem().menu()->items().at(4); }
+platform::MenuItem& SystemTest::quitItem() {
+    return *statusItem().menu()->items().at(4);
+}
 
 platform::Window& SystemTest::overlay() {
     const auto windows = headless::windows();
@@ -79,6 +85,7 @@ std::vector<std::string> syncLines(bool on, bool ready, bool busy) {
 
 std::vector<std::string> concat(std::initializer_list<std::vector<std::string>> parts) {
     std::vector<std::string> all;
-    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
     return all;
 }

@@ -26,6 +26,8 @@ protected:
     void launchReady();
 
     std::vector<std::string> log() { return capture_->takeLines(); }
+    // From here on the system writes to the real standard error, as a death test needs.
+    void stopCapturingStderr() { capture_.reset(); }
 
     platform::StatusItem& statusItem();
     platform::MenuItem& toggleItem();
