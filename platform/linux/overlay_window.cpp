@@ -93,6 +93,8 @@ void OverlayWindow::modelChanged() {
     const QRect wanted = pixelRect(model_.frame());
     if (geometry() != wanted)
         setGeometry(wanted);
+    // Before the window is first mapped too, so no click ever lands on it.
+    applyDesktopProperties();
     watchFrames();
     updateMapping();
     scheduleDraw();
@@ -120,7 +122,8 @@ void OverlayWindow::updateMapping() {
 }
 
 void OverlayWindow::applyDesktopProperties() {
-    // Qt writes its own view of the window state when it maps the window; ours goes on top.
+    // Qt writes its own view of the window state each time it maps the window; ours goes on top
+    // of it, so this runs after every mapping as well.
     const xcb_window_t window = winId();
     const auto behavior = model_.collectionBehavior();
     std::vector<std::string> states;
