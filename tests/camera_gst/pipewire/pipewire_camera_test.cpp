@@ -75,15 +75,21 @@ TEST_F(PipeWireCameraTest, IsBusyWhileAnotherProgramWatchesButNotForOurOwnSessio
     };
     EXPECT_EQ(values(), (std::vector<std::optional<bool>>{false}));
 
-    std::shared_ptr<platform::CaptureSession> session = sessionFor(device);
-    ASSERT_NE(session, nullptr);
-    ASSERT_TRUE(startAndAwaitFrame(*session));
-
+    // The viewer comes alone: a producer in provide mode (like PipeWire 0.3's own camera
+    // nodes) links cleanly to one consumer only.
     PipeWireViewer viewer;
     EXPECT_TRUE(eventually([&] { return device->isInUseByAnotherApplication(); }));
     viewer.stop();
     EXPECT_TRUE(eventually([&] { return !device->isInUseByAnotherApplication(); }));
     EXPECT_EQ(values(), (std::vector<std::optional<bool>>{false, true, false}));
+
+    std::shared_ptr<platform::CaptureSession> session = sessionFor(device);
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(startAndAwaitFrame(*session));
+    // A new device starts its watch from a full picture of the graph, our streaming link in it.
+    std::shared_ptr<platform::CaptureDevice> again = awaitCamera();
+    ASSERT_NE(again, nullptr);
+    EXPECT_FALSE(again->isInUseByAnotherApplication()) << "our own session is no other program";
 }
 
 TEST_F(PipeWireCameraTest, SessionStopsForGoodWhenTheProducerVanishesMidStream) {

@@ -2,32 +2,65 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <sstream>
 #include <stdexcept>
 
 extern char** environ;
 
 namespace camera_test {
+namespace {
+
+std::string resolve(const std::string& program) {
+    if (program.find('/') != std::string::npos) {
+        return program;
+    }
+    std::istringstream path(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+    std::string directory;
+    while (std::getline(path, directory, ':')) {
+        std::string candidate = directory + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+    }
+    throw std::runtime_error("cannot find " + program);
+}
+
+}  // namespace
 
 Process::Process(const std::vector<std::string>& argv,
                  const std::optional<std::string>& stdinPath) {
+    // Everything the child needs is prepared before fork: between fork and exec only
+    // async-signal-safe calls are allowed.
+    std::string program = resolve(argv.at(0));
     std::vector<char*> args;
     for (const std::string& arg : argv) {
         args.push_back(const_cast<char*>(arg.c_str()));
     }
     args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, stdinPath ? stdinPath->c_str() : "/dev/null",
-                                     O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    int failed = posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed) {
+    const char* input = stdinPath ? stdinPath->c_str() : "/dev/null";
+    pid_t parent = getpid();
+    pid_ = fork();
+    if (pid_ < 0) {
         throw std::runtime_error("cannot start " + argv[0]);
+    }
+    if (pid_ == 0) {
+        // A test that crashes must not leave its servers behind.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) {
+            _exit(127);
+        }
+        int in = open(input, O_RDONLY);
+        int out = open("/dev/null", O_WRONLY);
+        if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0) {
+            _exit(127);
+        }
+        execve(program.c_str(), args.data(), environ);
+        _exit(127);
     }
 }
 

@@ -9,7 +9,8 @@
 namespace camera_test {
 
 // A program a test starts, silenced, and stops by its process id at the latest when the object
-// goes.
+// goes. It also ends when the thread that started it does (tests start them from the main
+// thread), so a crashed test leaves nothing running.
 class Process {
 public:
     // `stdinPath`, when given, is opened read-only as the program's standard input.
