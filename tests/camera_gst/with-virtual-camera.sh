@@ -80,6 +80,12 @@ else
         >/dev/null 2>&1 &
     pids+=($!)
     export TAVELIN_VCAM_PRODUCER_PID=$!
+    tries=0
+    until pw-link --output 2>/dev/null | grep -q '^tavelin-virtual-camera:'; do
+        tries=$((tries + 1))
+        [ $tries -le 200 ] || { echo "the camera did not appear" >&2; exit 1; }
+        sleep 0.05
+    done
 fi
 
 "$@" &

@@ -166,14 +166,42 @@ void SessionCore::stop() {
 }
 
 void SessionCore::fail() {
-    std::lock_guard lock(stateMutex_);
-    halt();
+    {
+        std::lock_guard lock(stateMutex_);
+        if (!running_) {
+            return;
+        }
+        halt();
+    }
+    forgetPicture();
 }
 
 void SessionCore::lose() {
-    std::lock_guard lock(stateMutex_);
-    cameraLost_ = true;
-    halt();
+    bool wasRunning;
+    {
+        std::lock_guard lock(stateMutex_);
+        cameraLost_ = true;
+        wasRunning = running_;
+        halt();
+    }
+    if (wasRunning) {
+        forgetPicture();
+    }
+}
+
+void SessionCore::forgetPicture() {
+    {
+        std::lock_guard lock(frameMutex_);
+        latest_.reset();
+    }
+    std::function<void()> handler;
+    {
+        std::lock_guard lock(handlerMutex_);
+        handler = handler_;
+    }
+    if (handler) {
+        handler();
+    }
 }
 
 void SessionCore::halt() {

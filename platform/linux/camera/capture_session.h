@@ -37,6 +37,9 @@ private:
     // The camera is gone: the session stops for good.
     void lose();
     void halt();
+    // Nobody asked the session to stop, so whoever shows its picture still does: the last frame
+    // is dropped, and the handler told, rather than leaving a frozen picture on screen.
+    void forgetPicture();
     void deliver(GstSample* sample);
 
     static GstFlowReturn onSample(GstAppSink* sink, gpointer self);

@@ -2,6 +2,8 @@
 
 #include <map>
 #include <mutex>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "platform/linux/camera/backend_thread.h"
@@ -15,24 +17,62 @@ struct Removal {
     std::function<void()> handler;
 };
 
+constexpr const char* videoSource = "Video/Source";
+
 class Monitor {
 public:
-    Monitor() : monitor_(gst_device_monitor_new()) {
-        gst_device_monitor_add_filter(monitor_, "Video/Source", nullptr);
-        ObjectPtr<GstBus> bus = adoptRef(gst_device_monitor_get_bus(monitor_));
-        GSource* watch = gst_bus_create_watch(bus.get());
-        g_source_set_callback(watch, G_SOURCE_FUNC(&Monitor::onMessage), this, nullptr);
-        attachToBackend(watch);
-        g_source_unref(watch);
-        gst_device_monitor_start(monitor_);
+    Monitor() {
+        GList* factories = gst_device_provider_factory_list_get_device_providers(GST_RANK_MARGINAL);
+        for (GList* item = factories; item; item = item->next) {
+            auto* factory = static_cast<GstDeviceProviderFactory*>(item->data);
+            if (!gst_device_provider_factory_has_classes(factory, videoSource)) {
+                continue;
+            }
+            ObjectPtr<GstDeviceProvider> provider =
+                adoptRef(gst_device_provider_factory_get(factory));
+            if (!provider) {
+                continue;
+            }
+            ObjectPtr<GstBus> bus = adoptRef(gst_device_provider_get_bus(provider.get()));
+            GSource* watch = gst_bus_create_watch(bus.get());
+            g_source_set_callback(watch, G_SOURCE_FUNC(&Monitor::onMessage), this, nullptr);
+            attachToBackend(watch);
+            g_source_unref(watch);
+            if (gst_device_provider_start(provider.get())) {
+                providers_.push_back(std::move(provider));
+            }
+        }
+        gst_plugin_feature_list_free(factories);
     }
 
     ObjectPtr<GstDevice> first() {
-        GList* devices = gst_device_monitor_get_devices(monitor_);
-        ObjectPtr<GstDevice> device =
-            devices ? takeRef(static_cast<GstDevice*>(devices->data)) : nullptr;
-        g_list_free_full(devices, gst_object_unref);
-        return device;
+        std::set<std::string, std::less<>> hidden;
+        for (const auto& provider : providers_) {
+            gchar** names = gst_device_provider_get_hidden_providers(provider.get());
+            for (gchar** name = names; name && *name; ++name) {
+                hidden.insert(*name);
+            }
+            g_strfreev(names);
+        }
+        for (const auto& provider : providers_) {
+            GstDeviceProviderFactory* factory = gst_device_provider_get_factory(provider.get());
+            if (hidden.contains(GST_OBJECT_NAME(factory))) {
+                continue;
+            }
+            GList* devices = gst_device_provider_get_devices(provider.get());
+            ObjectPtr<GstDevice> found;
+            for (GList* item = devices; item && !found; item = item->next) {
+                auto* device = static_cast<GstDevice*>(item->data);
+                if (gst_device_has_classes(device, videoSource)) {
+                    found = takeRef(device);
+                }
+            }
+            g_list_free_full(devices, gst_object_unref);
+            if (found) {
+                return found;
+            }
+        }
+        return nullptr;
     }
 
     std::shared_ptr<void> subscribe(GstDevice* device, std::function<void()> handler) {
@@ -71,7 +111,8 @@ private:
         }
     }
 
-    GstDeviceMonitor* monitor_;
+    // In rank order, highest first; never stopped.
+    std::vector<ObjectPtr<GstDeviceProvider>> providers_;
     std::mutex mutex_;
     int nextId_ = 0;
     std::map<int, Removal> removals_;

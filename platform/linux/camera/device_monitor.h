@@ -9,11 +9,17 @@
 
 namespace platform::gst {
 
-// The first video source of a GstDeviceMonitor that runs from first use until the process ends
-// (stopping one has crashed inside PipeWire's thread); null when there is none.
+// The first video source of GStreamer's device providers, highest rank first and skipping those
+// another provider hides (PipeWire hides V4L2, whose cameras it serves itself); null when there
+// is none. The providers run from first use until the process ends: stopping PipeWire's has
+// crashed inside its thread.
+//
+// GstDeviceMonitor would do the same, but it checks every device's caps against its filter, and
+// PipeWire lists each application's camera stream as a device without caps: each stream that
+// starts or stops then prints two GStreamer-CRITICAL lines into the program's diagnostic log.
 ObjectPtr<GstDevice> firstVideoSource();
 
-// Calls `handler` on the backend thread when the monitor reports `device` gone. The
+// Calls `handler` on the backend thread when the device's provider reports it gone. The
 // subscription lasts while the returned token is held.
 std::shared_ptr<void> onDeviceRemoved(GstDevice* device, std::function<void()> handler);
 

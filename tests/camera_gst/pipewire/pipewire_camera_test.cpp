@@ -101,6 +101,7 @@ TEST_F(PipeWireCameraTest, SessionStopsForGoodWhenTheProducerVanishesMidStream) 
 
     camera_->stop();
     EXPECT_TRUE(eventually([&] { return !session->isRunning(); }));
+    EXPECT_EQ(session->latestFrame(), nullptr);
     session->startRunning();
     EXPECT_FALSE(session->isRunning());
 }

@@ -111,13 +111,24 @@ TEST_F(VirtualCameraSession, StopsWhenAskedFromItsOwnFrameHandler) {
 TEST_F(VirtualCameraSession, StopsForGoodWhenTheCameraIsUnpluggedMidStream) {
     std::shared_ptr<platform::CaptureSession> session = sessionFor(plug());
     ASSERT_NE(session, nullptr);
+    std::atomic<bool> toldOfNoPicture = false;
+    session->setNewFrameHandler([&] { toldOfNoPicture = session->latestFrame() == nullptr; });
     ASSERT_TRUE(startAndAwaitFrame(*session));
 
     unplug();
     EXPECT_TRUE(eventually([&] { return !session->isRunning(); }));
+    EXPECT_TRUE(eventually([&] { return toldOfNoPicture.load(); }));
+    EXPECT_EQ(session->latestFrame(), nullptr) << "no frozen picture is left on screen";
     session->startRunning();
     EXPECT_FALSE(session->isRunning());
-    EXPECT_NE(session->latestFrame(), nullptr) << "the last picture stays";
+}
+
+TEST_F(VirtualCameraSession, KeepsItsLastPictureWhenStoppedOnPurpose) {
+    std::shared_ptr<platform::CaptureSession> session = sessionFor(plug());
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(startAndAwaitFrame(*session));
+    session->stopRunning();
+    EXPECT_NE(session->latestFrame(), nullptr);
 }
 
 TEST_F(VirtualCameraSession, TakesEachInputOnce) {
