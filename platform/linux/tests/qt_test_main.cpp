@@ -4,7 +4,11 @@
 #include <QApplication>
 #include <QByteArray>
 
+#include "platform/linux/qt_messages.h"
+
 int main(int argc, char** argv) {
+    // Like the program, so the test's output is gtest's alone.
+    platform::linux_desktop::routeQtMessagesToSyslog();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
