@@ -100,8 +100,10 @@ bool SessionCore::build(GstElement* source) {
     GstCaps* preferred = gst_caps_from_string(preferredCameraCaps);
     g_object_set(prefer, "caps", preferred, nullptr);
     gst_caps_unref(preferred);
-    // No dithering: it costs time and a camera picture has noise enough.
-    g_object_set(convert, "dither", 0, nullptr);
+    // No dithering and no chroma filtering (each pixel takes its nearest colour sample): both
+    // cost time, a camera picture has noise enough, and it is shown faint and vignetted. This
+    // brings the path below GStreamer's default conversion in CPU use.
+    g_object_set(convert, "dither", 0, "chroma-mode", 3, nullptr);
     GstCaps* delivered = gst_caps_from_string(deliveredCaps);
     // One buffer, the newest: a slow reader gets the present, not a backlog. No clock sync and
     // no preroll: the camera is live and frames are shown as they come.
@@ -121,8 +123,10 @@ bool SessionCore::build(GstElement* source) {
         return false;
     }
     GstPad* cameraPad = gst_element_get_static_pad(prefer, "src");
-    gst_pad_add_probe(cameraPad, GST_PAD_PROBE_TYPE_BUFFER, &SessionCore::onCameraBuffer, this,
-                      nullptr);
+    gst_pad_add_probe(cameraPad,
+                      static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER |
+                                                   GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+                      &SessionCore::onCameraBuffer, this, nullptr);
     gst_object_unref(cameraPad);
 
     GstBus* bus = gst_element_get_bus(pipeline);
@@ -249,7 +253,7 @@ void SessionCore::deliver(GstSample* sample) {
     }
     copyOpaqueBgra(static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&mapped, 0)),
                    GST_VIDEO_FRAME_PLANE_STRIDE(&mapped, 0), GST_VIDEO_FRAME_WIDTH(&mapped),
-                   GST_VIDEO_FRAME_HEIGHT(&mapped), *frame);
+                   GST_VIDEO_FRAME_HEIGHT(&mapped), cameraHasAlpha_, *frame);
     gst_video_frame_unmap(&mapped);
     std::shared_ptr<const VideoFrame> previous;
     {
@@ -272,8 +276,20 @@ void SessionCore::deliver(GstSample* sample) {
 }
 
 GstPadProbeReturn SessionCore::onCameraBuffer(GstPad*, GstPadProbeInfo* info, gpointer self) {
+    auto* core = static_cast<SessionCore*>(self);
+    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
+        GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+        GstCaps* caps = nullptr;
+        GstVideoInfo camera;
+        if (GST_EVENT_TYPE(event) == GST_EVENT_CAPS) {
+            gst_event_parse_caps(event, &caps);
+            core->cameraHasAlpha_ =
+                !gst_video_info_from_caps(&camera, caps) || GST_VIDEO_INFO_HAS_ALPHA(&camera);
+        }
+        return GST_PAD_PROBE_OK;
+    }
     GstClockTime pts = GST_BUFFER_PTS(GST_PAD_PROBE_INFO_BUFFER(info));
-    if (!GST_CLOCK_TIME_IS_VALID(pts) || static_cast<SessionCore*>(self)->limiter_.admit(pts)) {
+    if (!GST_CLOCK_TIME_IS_VALID(pts) || core->limiter_.admit(pts)) {
         return GST_PAD_PROBE_OK;
     }
     return GST_PAD_PROBE_DROP;

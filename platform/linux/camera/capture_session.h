@@ -57,6 +57,8 @@ private:
 
     // Streaming thread only, and reset while nothing streams.
     FrameRateLimiter limiter_{30};
+    // Whether the camera's own format carries alpha, which the converter would pass on.
+    bool cameraHasAlpha_ = true;
 
     mutable std::mutex frameMutex_;
     std::shared_ptr<const VideoFrame> latest_;

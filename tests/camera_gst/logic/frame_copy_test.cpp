@@ -7,7 +7,7 @@
 namespace platform::gst {
 namespace {
 
-TEST(CopyOpaqueBgra, PacksRowsAndMakesEveryPixelOpaque) {
+TEST(CopyOpaqueBgra, PacksRowsAndMakesEveryPixelOpaqueWhenTheCameraHadAlpha) {
     const int width = 3, height = 2, stride = 16;  // 4 bytes of row padding
     std::vector<std::uint8_t> source(stride * height, 0xEE);
     for (int y = 0; y < height; ++y) {
@@ -22,7 +22,7 @@ TEST(CopyOpaqueBgra, PacksRowsAndMakesEveryPixelOpaque) {
     VideoFrame frame;
     frame.pixels.assign(1000, 7);  // larger storage from an earlier frame
 
-    copyOpaqueBgra(source.data(), stride, width, height, frame);
+    copyOpaqueBgra(source.data(), stride, width, height, true, frame);
 
     EXPECT_EQ(frame.width, width);
     EXPECT_EQ(frame.height, height);
@@ -34,6 +34,21 @@ TEST(CopyOpaqueBgra, PacksRowsAndMakesEveryPixelOpaque) {
         }
     }
     EXPECT_EQ(frame.pixels, expected);
+}
+
+TEST(CopyOpaqueBgra, TakesRowsAsTheyAreWhenTheConverterMadeThemOpaque) {
+    // Padded rows, then rows without padding (copied in one piece).
+    for (int stride : {12, 8}) {
+        std::vector<std::uint8_t> source(stride * 2);
+        for (size_t i = 0; i < source.size(); ++i) {
+            source[i] = static_cast<std::uint8_t>(i);
+        }
+        VideoFrame frame;
+        copyOpaqueBgra(source.data(), stride, 2, 2, false, frame);
+        std::vector<std::uint8_t> expected(source.begin(), source.begin() + 8);
+        expected.insert(expected.end(), source.begin() + stride, source.begin() + stride + 8);
+        EXPECT_EQ(frame.pixels, expected) << "stride " << stride;
+    }
 }
 
 }  // namespace
