@@ -73,6 +73,7 @@ class GstCaptureSession final : public CaptureSession {
 public:
     GstCaptureSession() : core_(std::make_shared<SessionCore>()) {}
 
+    // High is the only preset, and the one the pipeline is built for.
     void setSessionPreset(SessionPreset) override {}
     bool canAddInput(const CaptureDeviceInput& input) const override {
         return core_->canAdd(input);
