@@ -104,17 +104,16 @@ TEST_F(HeadlessPlatformTest, HeldQueueRunsNothingUntilReleasedThenRunsInOrder) {
     EXPECT_EQ(headless::pendingBackgroundJobs(), 0u);
 }
 
-TEST_F(HeadlessPlatformTest, SyncDispatchOnAHeldQueueRunsWhatCameBeforeAndKeepsTheHold) {
-    std::vector<int> ran;
+TEST_F(HeadlessPlatformTest, SyncDispatchWaitsForEarlierJobsAndForTheRelease) {
+    std::vector<int> ran;  // written by the worker only while this thread waits or is joined
     headless::holdBackgroundQueue();
     platform::dispatchUserInitiatedAsync([&] { ran.push_back(1); });
-    platform::dispatchUserInitiatedSync([&] { ran.push_back(2); });
-    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
-
+    std::thread caller([&] { platform::dispatchUserInitiatedSync([&] { ran.push_back(2); }); });
+    while (headless::pendingBackgroundJobs() < 2)
+        std::this_thread::yield();
     platform::dispatchUserInitiatedAsync([&] { ran.push_back(3); });
-    headless::runUntilIdle();
-    EXPECT_EQ(headless::pendingBackgroundJobs(), 1u);
     headless::releaseBackgroundQueue();
+    caller.join();
     headless::runUntilIdle();
     EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
 }

@@ -42,8 +42,7 @@ void reset();
 // queue stays for the next call.
 void runUntilIdle();
 // While held, the user-initiated queue accepts jobs but runs none (a job already running
-// finishes). dispatchUserInitiatedSync on a held queue lets through the jobs posted before it and
-// itself, then the hold goes on for later jobs, so a synchronous dispatch never waits forever.
+// finishes). dispatchUserInitiatedSync on a held queue waits until another thread releases it.
 void holdBackgroundQueue();
 // May be called from any thread.
 void releaseBackgroundQueue();

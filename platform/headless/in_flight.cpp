@@ -16,15 +16,13 @@ namespace platform::headless {
 struct WorkQueue::State {
     std::deque<std::function<void()>> jobs;
     bool held = false;
-    // Jobs at the front that may start although the queue is held (see postAndWait).
-    std::size_t letThrough = 0;
     bool running = false;
     bool threadStarted = false;
     std::thread::id worker;
     // Made anew in a forked child, where the parent's waiters no longer exist.
     std::condition_variable wake;
 
-    bool mayRun() const { return !jobs.empty() && (!held || letThrough > 0); }
+    bool mayRun() const { return !jobs.empty() && !held; }
     bool quiet() const { return !running && !mayRun(); }
 };
 
@@ -67,8 +65,6 @@ bool runOneInlineLocked(Tracker& t, std::unique_lock<std::mutex>& lock) {
             continue;
         auto job = std::move(queue->jobs.front());
         queue->jobs.pop_front();
-        if (queue->letThrough > 0)
-            --queue->letThrough;
         queue->running = true;
         auto* outer = std::exchange(currentQueue, queue);
         lock.unlock();
@@ -144,8 +140,6 @@ void workLoop(WorkQueue::State* queue) {
         queue->wake.wait(lock, [queue] { return !queue->running && queue->mayRun(); });
         auto job = std::move(queue->jobs.front());
         queue->jobs.pop_front();
-        if (queue->letThrough > 0)
-            --queue->letThrough;
         queue->running = true;
         lock.unlock();
         job();
@@ -194,8 +188,6 @@ void WorkQueue::postAndWait(std::function<void()> job) {
         *done = true;
         tracker().bumpLocked();
     });
-    if (state_->held)
-        state_->letThrough = state_->jobs.size();
     startWorkerLocked(t, state_);
     state_->wake.notify_one();
     t.bumpLocked();
@@ -213,7 +205,6 @@ void WorkQueue::release() {
     Tracker& t = tracker();
     std::lock_guard lock(t.mutex);
     state_->held = false;
-    state_->letThrough = 0;
     state_->wake.notify_one();
     t.bumpLocked();
 }
@@ -233,7 +224,6 @@ void WorkQueue::discardPendingAndWait() {
     Tracker& t = tracker();
     std::unique_lock lock(t.mutex);
     dropped.swap(state_->jobs);
-    state_->letThrough = 0;
     if (currentQueue != state_)
         waitLocked(t, lock, [&] { return !state_->running; });
     t.bumpLocked();

@@ -41,9 +41,9 @@ public:
     WorkQueue& operator=(const WorkQueue&) = delete;
 
     void post(std::function<void()> job);
-    // Posts the job and waits until it has run, after everything posted before it. On a held
-    // queue the jobs up to and including this one are let through; the hold stays for later
-    // ones. On the queue's own thread the job runs at once (waiting would never end).
+    // Posts the job and waits until it has run, after everything posted before it (on a held
+    // queue: until another thread releases it). On the queue's own thread the job runs at once
+    // (waiting would never end).
     void postAndWait(std::function<void()> job);
     // While held, the queue accepts jobs but starts none (a job already running finishes).
     void hold();
