@@ -171,7 +171,13 @@ INSTANTIATE_TEST_SUITE_P(Radii, VignetteStopTest,
                                            StopCase{40, 21, 30, 10, 0.675},  // 52.5 %
                                            StopCase{60, 21, 49, 10, 0.45},   // 65 %, across
                                            StopCase{21, 20, 10, 16, 0.45},   // 65 %, down
-                                           StopCase{20, 21, 18, 10, 0.0}));  // 85 %
+                                           StopCase{20, 21, 18, 10, 0.0}),   // 85 %
+                         [](const auto& info) {
+                             const StopCase& c = info.param;
+                             return "View" + std::to_string(c.width) + "x" +
+                                    std::to_string(c.height) + "Pixel" + std::to_string(c.x) + "x" +
+                                    std::to_string(c.y);
+                         });
 
 TEST_F(TavelViewTest, TheVignetteComesFromTheLayerTree) {
     auto view = makeView(solidFrame(64, 48, 255), 64, 48);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace platform::gst {
@@ -28,14 +29,15 @@ TEST_P(BusyFlagOptions, DeliverAsKeyValueObservingDoes) {
     EXPECT_EQ(seen, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Options, BusyFlagOptions,
-                         ::testing::Values(OptionsCase{keyValueObservingOptionInitial |
-                                                           keyValueObservingOptionNew,
-                                                       {false, true, false}},
-                                           OptionsCase{keyValueObservingOptionNew, {true, false}},
-                                           OptionsCase{keyValueObservingOptionInitial,
-                                                       {std::nullopt, std::nullopt, std::nullopt}},
-                                           OptionsCase{0, {std::nullopt, std::nullopt}}));
+INSTANTIATE_TEST_SUITE_P(
+    Options, BusyFlagOptions,
+    ::testing::Values(OptionsCase{keyValueObservingOptionInitial | keyValueObservingOptionNew,
+                                  {false, true, false}},
+                      OptionsCase{keyValueObservingOptionNew, {true, false}},
+                      OptionsCase{keyValueObservingOptionInitial,
+                                  {std::nullopt, std::nullopt, std::nullopt}},
+                      OptionsCase{0, {std::nullopt, std::nullopt}}),
+    [](const auto& info) { return "Options" + std::to_string(info.param.options); });
 
 TEST(BusyFlag, EndedObservationsHearNothingMore) {
     auto flag = std::make_shared<BusyFlag>();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 namespace platform::gst {
 namespace {
@@ -35,7 +36,11 @@ INSTANTIATE_TEST_SUITE_P(Rates, FrameRateLimiterStreams,
                                            Stream{30, 5'000'000, 120, 120},  // all of a jittery 30
                                            Stream{15, 0, 60, 60}, Stream{25, 3'000'000, 100, 100},
                                            Stream{60, 0, 119, 121}, Stream{60, 2'000'000, 119, 121},
-                                           Stream{40, 0, 115, 121}, Stream{120, 0, 119, 121}));
+                                           Stream{40, 0, 115, 121}, Stream{120, 0, 119, 121}),
+                         [](const auto& info) {
+                             return std::to_string(int(info.param.fps)) + "FpsJitter" +
+                                    std::to_string(info.param.jitterNs / 1'000'000) + "ms";
+                         });
 
 TEST(FrameRateLimiter, StartsAfreshAfterAGapOrAReset) {
     FrameRateLimiter limiter(30);

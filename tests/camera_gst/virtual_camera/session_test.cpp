@@ -1,4 +1,6 @@
 #include <atomic>
+#include <cctype>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -46,7 +48,15 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"video/x-raw,format=YUY2,width=1920,height=1080,framerate=30/1", 1280, 720},
         ModeCase{"video/x-raw,format=I420,width=640,height=480,framerate=60/1", 640, 480},
         ModeCase{"video/x-raw,format=BGRx,width=320,height=240,framerate=15/1", 320, 240},
-        ModeCase{"video/x-raw,format=YUY2,width=1920,height=1200,framerate=30/1", 1152, 720}));
+        ModeCase{"video/x-raw,format=YUY2,width=1920,height=1200,framerate=30/1", 1152, 720}),
+    [](const auto& info) {
+        std::string name = info.param.mode;
+        for (char& c : name) {
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        }
+        return name;
+    });
 
 TEST_F(VirtualCameraSession, TellsItsHandlerOfEachFrameOnTheStreamingThread) {
     std::shared_ptr<platform::CaptureSession> session = sessionFor(plug());
