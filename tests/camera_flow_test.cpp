@@ -10,16 +10,7 @@ using ::testing::IsEmpty;
 
 namespace {
 
-const std::vector<std::string> pipelineLines = {"B1 device=Test Camera",
-                                                "B3 session ok",
-                                                "B4 window made",
-                                                "B5 kvo armed",
-                                                "S0 sync on=true ready=true busy=false",
-                                                "S1 sync done",
-                                                "B6 camera flow complete",
-                                                "KVO busy=false",
-                                                "S0 sync on=true ready=true busy=false",
-                                                "S1 sync done"};
+const std::vector<std::string> testCameraPipeline = pipelineLines("Test Camera");
 
 class CameraFlowTest : public SystemTest {
 protected:
@@ -42,9 +33,9 @@ protected:
 TEST_F(CameraFlowTest, AuthorizedAtLaunchBuildsThePipelineAndShowsTheOverlay) {
     headless::setAuthorizationStatus(platform::authorizationStatusAuthorized);
     launch();
-    EXPECT_THAT(
-        log(), ElementsAreArray(concat(
-                   {{"D4 starting camera flow", "C0a authorized -> buildCamera"}, pipelineLines})));
+    EXPECT_THAT(log(), ElementsAreArray(
+                           concat({{"D4 starting camera flow", "C0a authorized -> buildCamera"},
+                                   testCameraPipeline})));
     EXPECT_TRUE(overlay().isVisible());
     EXPECT_TRUE(cameraRunning());
     EXPECT_THAT(headless::permissionPromptsShown(), IsEmpty());
@@ -58,7 +49,7 @@ TEST_F(CameraFlowTest, FirstLaunchAsksAndBuildsWhenGranted) {
         log(),
         ElementsAreArray(concat({{"D4 starting camera flow", "C1 calling requestAccess",
                                   "RA requestAccess callback granted=true", "RA-main granted=true"},
-                                 pipelineLines})));
+                                 testCameraPipeline})));
     EXPECT_THAT(headless::permissionPromptsShown(),
                 ElementsAre("Tavelin shows a faint, mirrored live image of you on top of your "
                             "screen while you work."));

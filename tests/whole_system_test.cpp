@@ -7,6 +7,7 @@
 #include "app/tavelin_main.h"
 #include "overlay/tavel_view.h"
 #include "platform/headless/control.h"
+#include "support/expected_log.h"
 
 namespace headless = platform::headless;
 
@@ -57,45 +58,28 @@ void runScriptedSession() {
     tavelinMain(1, argv);
 }
 
-std::string lines(std::initializer_list<const char*> all) {
+std::string lines(const std::vector<std::string>& all) {
     std::string text;
-    for (const char* line : all)
-        text += std::string(line) + "\n";
+    for (const auto& line : all)
+        text += line + "\n";
     return text;
 }
 
 TEST(WholeSystemTest, LaunchGrantToggleSlideBusyAndQuit) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const std::string expected = lines({
-        "D4 starting camera flow",
-        "C1 calling requestAccess",
-        "RA requestAccess callback granted=true",
-        "RA-main granted=true",
-        "B1 device=Test Camera",
-        "B3 session ok",
-        "B4 window made",
-        "B5 kvo armed",
-        "S0 sync on=true ready=true busy=false",
-        "S1 sync done",
-        "B6 camera flow complete",
-        "KVO busy=false",
-        "S0 sync on=true ready=true busy=false",
-        "S1 sync done",
-        // menu toggle
-        "S0 sync on=false ready=true busy=false",
-        "S1 sync done",
-        // hot key
-        "S0 sync on=true ready=true busy=false",
-        "S1 sync done",
+    const std::string expected = lines(concat({
+        {"D4 starting camera flow", "C1 calling requestAccess",
+         "RA requestAccess callback granted=true", "RA-main granted=true"},
+        pipelineLines("Test Camera"),
+        syncLines(false, true, false),  // menu toggle
+        syncLines(true, true, false),   // hot key
         // another application takes the camera, then lets it go
-        "KVO busy=true",
-        "S0 sync on=false ready=true busy=true",
-        "S1 sync done",
-        "KVO busy=false",
-        "S0 sync on=true ready=true busy=false",
-        "S1 sync done",
-        "WILL_TERMINATE",
-    });
+        {"KVO busy=true"},
+        syncLines(false, true, true),
+        {"KVO busy=false"},
+        syncLines(true, true, false),
+        {"WILL_TERMINATE"},
+    }));
     EXPECT_EXIT(runScriptedSession(), ::testing::ExitedWithCode(0), ::testing::Eq(expected));
 }
 

@@ -76,16 +76,3 @@ void SystemTest::pressHotKey() {
     headless::pressKeys(platform::virtualKeyG, platform::cmdKey | platform::optionKey);
     headless::runUntilIdle();
 }
-
-std::vector<std::string> syncLines(bool on, bool ready, bool busy) {
-    auto text = [](bool value) { return value ? "true" : "false"; };
-    return {std::string("S0 sync on=") + text(on) + " ready=" + text(ready) + " busy=" + text(busy),
-            "S1 sync done"};
-}
-
-std::vector<std::string> concat(std::initializer_list<std::vector<std::string>> parts) {
-    std::vector<std::string> all;
-    for (const auto& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}

@@ -9,6 +9,7 @@
 #include "app/app_delegate.h"
 #include "platform/desktop.h"
 #include "platform/headless/control.h"
+#include "support/expected_log.h"
 #include "support/stderr_capture.h"
 
 // A fresh headless machine per test, with the system's standard error captured. Tests play the
@@ -45,8 +46,3 @@ private:
     std::vector<char*> argv_;
     std::unique_ptr<StderrCapture> capture_;
 };
-
-// The two lines of one sync pass.
-std::vector<std::string> syncLines(bool on, bool ready, bool busy);
-
-std::vector<std::string> concat(std::initializer_list<std::vector<std::string>> parts);
