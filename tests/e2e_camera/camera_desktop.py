@@ -1,0 +1,47 @@
+"""The real program on a virtual desktop, with a virtual camera as its default camera."""
+
+import unittest
+
+from desktop import Desktop, wait_until
+from picture import Frame, mismatches
+from program import Program
+
+
+class _DesktopWithCamera:
+    """The desktop as the program sees it: the same display and windows, and the camera's
+    environment, so that the program finds the virtual camera and no other."""
+
+    def __init__(self, desktop, camera):
+        self._desktop = desktop
+        self.env = camera.program_env(desktop.env)
+
+    def __getattr__(self, name):
+        return getattr(self._desktop, name)
+
+
+def launch(desktop, camera):
+    return Program(_DesktopWithCamera(desktop, camera))
+
+
+class CameraDesktopTest(unittest.TestCase):
+    """One desktop for the whole class, whose window beneath has the colour BENEATH; each test
+    brings its own cameras and programs."""
+
+    BENEATH = (40, 80, 144)
+
+    @classmethod
+    def setUpClass(cls):
+        cls.frame = Frame()
+        cls.desktop = Desktop(cls.BENEATH).__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.__exit__(None, None, None)
+
+    def launch(self, camera):
+        return launch(self.desktop, camera)
+
+    def wait_for_picture(self, opacity):
+        wait_until(lambda: not mismatches(self.desktop, self.frame, opacity, self.BENEATH),
+                   lambda: "the camera's picture at %.2f; (point, shown, expected): %s" %
+                   (opacity, mismatches(self.desktop, self.frame, opacity, self.BENEATH)))

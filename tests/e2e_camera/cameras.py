@@ -1,0 +1,148 @@
+"""Virtual cameras for the real program, each a live SMPTE-bars picture in one mode: the test
+plugin's camera behind a stand-in device node, and a camera node served by a private PipeWire.
+Every process started here is stopped by its process id."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+
+from desktop import die_with_parent, stop, wait_until
+
+PLUGIN_DIR = os.environ.get("TAVELIN_VCAM_PLUGIN_DIR", "")
+REGISTRY = os.environ.get("TAVELIN_E2E_GST_REGISTRY", "")
+MODE = "video/x-raw,format=YUY2,width=1280,height=720,framerate=30/1"
+# Feature ranks that keep the machine's own cameras away from the program: a developer's webcam
+# must not stand in for a test camera, nor turn "no camera" into one.
+WITHOUT_V4L2 = "v4l2deviceprovider:NONE"
+WITHOUT_SYSTEM_CAMERAS = WITHOUT_V4L2 + ",pipewiredeviceprovider:NONE"
+# The session manager of a private PipeWire looks for no hardware: only the test camera is there.
+NO_HARDWARE = """alsa_monitor.enabled = false
+v4l2_monitor.enabled = false
+libcamera_monitor.enabled = false
+"""
+
+
+def start(argv, env):
+    return subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
+
+
+class Camera:
+    """What every camera shares: a scratch directory and the programs it started."""
+
+    def __init__(self, name):
+        self.name = name
+        self.scratch = tempfile.mkdtemp(prefix="tavelin-e2e-camera-")
+        self.runtime = os.path.join(self.scratch, "runtime")
+        os.mkdir(self.runtime, 0o700)
+        self.processes = []
+        # Only the cameras made here: no PipeWire of the session running the tests.
+        self.env = {key: value for key, value in os.environ.items()
+                    if key not in ("PIPEWIRE_REMOTE", "PIPEWIRE_RUNTIME_DIR",
+                                   "DBUS_SESSION_BUS_ADDRESS")}
+        self.env.update(GST_REGISTRY=REGISTRY, XDG_RUNTIME_DIR=self.runtime)
+
+    def program_env(self, base):
+        """`base` (a desktop's environment) with this camera as the default one."""
+        env = {key: value for key, value in base.items()
+               if key not in ("PIPEWIRE_REMOTE", "PIPEWIRE_RUNTIME_DIR")}
+        env.update((key, self.env[key]) for key in self.camera_keys())
+        return env
+
+    def camera_keys(self):
+        return ["GST_REGISTRY", "GST_PLUGIN_FEATURE_RANK", "XDG_RUNTIME_DIR"]
+
+    def run(self, *argv):
+        process = start(list(argv), self.env)
+        self.processes.append(process)
+        return process
+
+    def close(self):
+        for process in reversed(self.processes):
+            stop(process)
+        shutil.rmtree(self.scratch, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+class PluginCamera(Camera):
+    """The test plugin's camera: it exists while its node (a file holding the mode) does, and a
+    process holding the node open is another application using the camera. Without `plugged`
+    there is no camera at all; removing the node unplugs it."""
+
+    def __init__(self, name="Tavelin E2E Camera", plugged=True):
+        super().__init__(name)
+        self.node = os.path.join(self.scratch, "video0")
+        self.env.update(GST_PLUGIN_PATH=PLUGIN_DIR, GST_PLUGIN_FEATURE_RANK=WITHOUT_SYSTEM_CAMERAS,
+                        TAVELIN_VCAM_NODE=self.node, TAVELIN_VCAM_NAME=name)
+        if plugged:
+            with open(self.node, "w", encoding="ascii") as node:
+                node.write(MODE + "\n")
+
+    def camera_keys(self):
+        return super().camera_keys() + ["GST_PLUGIN_PATH", "TAVELIN_VCAM_NODE",
+                                        "TAVELIN_VCAM_NAME"]
+
+    def take(self):
+        """Another application opens the camera and streams from it until stopped."""
+        return self.run("gst-launch-1.0", "-q", "tavelinvcamsrc", "node=" + self.node, "!",
+                        "fakesink")
+
+    def vanish(self):
+        os.remove(self.node)
+
+
+class PipeWireCamera(Camera):
+    """A private PipeWire (session bus, daemon, session manager) and a producer offering a
+    camera node; stopping the producer makes the camera vanish."""
+
+    NODE = "tavelin-e2e-camera"
+
+    def __init__(self, name="Tavelin PipeWire E2E Camera"):
+        super().__init__(name)
+        try:
+            self._start_server()
+            self.producer = self.run(
+                "gst-launch-1.0", "-q", "videotestsrc", "is-live=true", "pattern=smpte", "!", MODE,
+                "!", "pipewiresink", "mode=provide",
+                'stream-properties="props,media.class=Video/Source,node.name=%s,'
+                'node.description=\\"%s\\""' % (self.NODE, name))
+            wait_until(self._offered, "the PipeWire camera node")
+        except BaseException:
+            self.close()
+            raise
+
+    def _start_server(self):
+        config = os.path.join(self.scratch, "config", "wireplumber", "main.lua.d")
+        os.makedirs(config)
+        with open(os.path.join(config, "51-no-hardware.lua"), "w", encoding="ascii") as file:
+            file.write(NO_HARDWARE)
+        address = "unix:path=" + os.path.join(self.runtime, "bus")
+        self.env.update(XDG_CONFIG_HOME=os.path.join(self.scratch, "config"),
+                        XDG_STATE_HOME=os.path.join(self.scratch, "state"),
+                        DBUS_SESSION_BUS_ADDRESS=address,
+                        GST_PLUGIN_FEATURE_RANK=WITHOUT_V4L2)
+        self.env.pop("GST_PLUGIN_PATH", None)
+        self.run("dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address)
+        wait_until(lambda: os.path.exists(os.path.join(self.runtime, "bus")), "the session bus")
+        self.run("pipewire")
+        wait_until(lambda: os.path.exists(os.path.join(self.runtime, "pipewire-0")), "PipeWire")
+        self.run("wireplumber")
+
+    def _offered(self):
+        ports = subprocess.run(["pw-link", "--output"], env=self.env, capture_output=True,
+                               text=True, timeout=30).stdout
+        return any(line.startswith(self.NODE + ":") for line in ports.splitlines())
+
+    def take(self):
+        return self.run("gst-launch-1.0", "-q", "pipewiresrc", "target-object=" + self.NODE,
+                        "stream-properties=props,media.type=Video,media.category=Capture,"
+                        "media.role=Camera", "!", "fakesink")
+
+    def vanish(self):
+        stop(self.producer)

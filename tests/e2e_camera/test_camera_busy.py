@@ -1,0 +1,63 @@
+"""Another application using the camera hides the overlay; it returns when the camera is free."""
+
+import unittest
+
+from camera_desktop import CameraDesktopTest
+from cameras import PipeWireCamera, PluginCamera
+from desktop import stop, wait_until
+from picture import CENTRE
+
+TAKEN = ["KVO busy=true", "S0 sync on=false ready=true busy=true", "S1 sync done"]
+FREED = ["KVO busy=false", "S0 sync on=true ready=true busy=false", "S1 sync done"]
+# Menu rows from the top: the toggle, the opacity row, Quit (separators are skipped). Each key
+# changes what the menu shows: a row lights up, the slider moves.
+OPACITY_TO_MAXIMUM = ["Down", "Down", "End"]
+
+
+class CameraBusyTest(CameraDesktopTest):
+    def choose_in_menu(self, program, keys):
+        """Types `keys` into the tray menu, each once the menu has shown the last one taken, so
+        that none reaches the menu before it holds the keyboard; then closes it."""
+        menu = program.open_menu()
+
+        def shown():
+            return self.desktop.query("pixels", *(str(value) for value in
+                                                  (menu.x, menu.y, menu.width, menu.height)))
+
+        for key in keys:
+            before = shown()
+            self.desktop.xdotool("key", key)
+            wait_until(lambda: shown() != before, "the menu to take " + key)
+        self.desktop.xdotool("key", "Escape")
+        wait_until(lambda: program.menu() is None, "the menu to close")
+
+    def test_the_overlay_hides_while_another_application_streams_and_returns_at_the_new_opacity(
+            self):
+        for make in (PluginCamera, PipeWireCamera):
+            with self.subTest(camera=make.__name__), make() as camera, \
+                    self.launch(camera) as program:
+                program.wait_for_line("KVO busy=false")
+                program.wait_for_overlay(viewable=True)
+                self.wait_for_picture(0.12)
+                launched = len(program.lines())
+
+                other = camera.take()
+                program.wait_for_line(TAKEN[0])
+                program.wait_for_overlay(viewable=False)
+                wait_until(lambda: self.desktop.pixel(*CENTRE) == self.BENEATH,
+                           "the overlay to leave the screen")
+                # The user moves the slider while the overlay is hidden: it stays hidden, and
+                # comes back at the opacity chosen meanwhile.
+                self.choose_in_menu(program, OPACITY_TO_MAXIMUM)
+                self.assertFalse(program.overlay().viewable)
+                self.assertEqual(self.desktop.pixel(*CENTRE), self.BENEATH)
+
+                stop(other)
+                program.wait_for_line(FREED[0], 2)
+                program.wait_for_overlay(viewable=True)
+                self.wait_for_picture(0.6)
+                self.assertEqual(program.lines()[launched:], TAKEN + FREED)
+
+
+if __name__ == "__main__":
+    unittest.main()
