@@ -41,7 +41,8 @@ class Camera:
         self.env = {key: value for key, value in os.environ.items()
                     if key not in ("PIPEWIRE_REMOTE", "PIPEWIRE_RUNTIME_DIR",
                                    "DBUS_SESSION_BUS_ADDRESS")}
-        self.env.update(GST_REGISTRY=REGISTRY, XDG_RUNTIME_DIR=self.runtime)
+        self.env.update(GST_REGISTRY=REGISTRY, XDG_RUNTIME_DIR=self.runtime,
+                        GST_PLUGIN_FEATURE_RANK=WITHOUT_SYSTEM_CAMERAS)
 
     def program_env(self, base):
         """`base` (a desktop's environment) with this camera as the default one."""
@@ -78,8 +79,8 @@ class PluginCamera(Camera):
     def __init__(self, name="Tavelin E2E Camera", plugged=True):
         super().__init__(name)
         self.node = os.path.join(self.scratch, "video0")
-        self.env.update(GST_PLUGIN_PATH=PLUGIN_DIR, GST_PLUGIN_FEATURE_RANK=WITHOUT_SYSTEM_CAMERAS,
-                        TAVELIN_VCAM_NODE=self.node, TAVELIN_VCAM_NAME=name)
+        self.env.update(GST_PLUGIN_PATH=PLUGIN_DIR, TAVELIN_VCAM_NODE=self.node,
+                        TAVELIN_VCAM_NAME=name)
         if plugged:
             with open(self.node, "w", encoding="ascii") as node:
                 node.write(MODE + "\n")
@@ -127,7 +128,6 @@ class PipeWireCamera(Camera):
                         XDG_STATE_HOME=os.path.join(self.scratch, "state"),
                         DBUS_SESSION_BUS_ADDRESS=address,
                         GST_PLUGIN_FEATURE_RANK=WITHOUT_V4L2)
-        self.env.pop("GST_PLUGIN_PATH", None)
         self.run("dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address)
         wait_until(lambda: os.path.exists(os.path.join(self.runtime, "bus")), "the session bus")
         self.run("pipewire")
