@@ -20,6 +20,11 @@
 // Threads: the user-initiated queue is one real worker thread. Framework callbacks (access
 // answers, busy notifications, new-frame handler calls) run in order on one camera callback
 // thread, never the main thread.
+//
+// Death tests work in both gtest styles. In the default ("fast", fork) style the child starts no
+// threads (ThreadSanitizer forbids it): there, queued background jobs and framework callbacks run
+// on the thread that waits for them (runUntilIdle, the run loop, dispatchUserInitiatedSync), with
+// isMainThread() false while they run. See platform/headless/in_flight.h.
 namespace platform::headless {
 
 // Back to a fresh machine: queues emptied and released, default camera and screens, no windows
