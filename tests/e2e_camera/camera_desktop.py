@@ -45,3 +45,19 @@ class CameraDesktopTest(unittest.TestCase):
         wait_until(lambda: not mismatches(self.desktop, self.frame, opacity, self.BENEATH),
                    lambda: "the camera's picture at %.2f; (point, shown, expected): %s" %
                    (opacity, mismatches(self.desktop, self.frame, opacity, self.BENEATH)))
+
+    def type_into_menu(self, program, keys, last):
+        """Opens the tray menu and types `keys`, each of which changes what the menu shows (a
+        row lights up, the slider moves), each once the menu has shown the one before, so that
+        none arrives before the menu holds the keyboard; then `last`."""
+        menu = program.open_menu()
+
+        def shown():
+            return self.desktop.query("pixels", *(str(value) for value in
+                                                  (menu.x, menu.y, menu.width, menu.height)))
+
+        for key in keys:
+            before = shown()
+            self.desktop.xdotool("key", key)
+            wait_until(lambda: shown() != before, "the menu to take " + key)
+        self.desktop.xdotool("key", last)

@@ -9,28 +9,11 @@ from picture import CENTRE
 
 TAKEN = ["KVO busy=true", "S0 sync on=false ready=true busy=true", "S1 sync done"]
 FREED = ["KVO busy=false", "S0 sync on=true ready=true busy=false", "S1 sync done"]
-# Menu rows from the top: the toggle, the opacity row, Quit (separators are skipped). Each key
-# changes what the menu shows: a row lights up, the slider moves.
+# Menu rows from the top: the toggle, the opacity row, Quit (separators are skipped).
 OPACITY_TO_MAXIMUM = ["Down", "Down", "End"]
 
 
 class CameraBusyTest(CameraDesktopTest):
-    def choose_in_menu(self, program, keys):
-        """Types `keys` into the tray menu, each once the menu has shown the last one taken, so
-        that none reaches the menu before it holds the keyboard; then closes it."""
-        menu = program.open_menu()
-
-        def shown():
-            return self.desktop.query("pixels", *(str(value) for value in
-                                                  (menu.x, menu.y, menu.width, menu.height)))
-
-        for key in keys:
-            before = shown()
-            self.desktop.xdotool("key", key)
-            wait_until(lambda: shown() != before, "the menu to take " + key)
-        self.desktop.xdotool("key", "Escape")
-        wait_until(lambda: program.menu() is None, "the menu to close")
-
     def test_the_overlay_hides_while_another_application_streams_and_returns_at_the_new_opacity(
             self):
         for make in (PluginCamera, PipeWireCamera):
@@ -48,7 +31,8 @@ class CameraBusyTest(CameraDesktopTest):
                            "the overlay to leave the screen")
                 # The user moves the slider while the overlay is hidden: it stays hidden, and
                 # comes back at the opacity chosen meanwhile.
-                self.choose_in_menu(program, OPACITY_TO_MAXIMUM)
+                self.type_into_menu(program, OPACITY_TO_MAXIMUM, "Escape")
+                wait_until(lambda: program.menu() is None, "the menu to close")
                 self.assertFalse(program.overlay().viewable)
                 self.assertEqual(self.desktop.pixel(*CENTRE), self.BENEATH)
 

@@ -10,7 +10,7 @@ from picture import CENTRE
 OFF = ["S0 sync on=false ready=true busy=false", "S1 sync done"]
 ON = ["S0 sync on=true ready=true busy=false", "S1 sync done"]
 # Menu rows from the top: the toggle, the opacity row, Quit (separators are skipped).
-QUIT = ["Down", "Down", "Down", "Return"]
+TO_QUIT = ["Down", "Down", "Down"]
 END_OF_LOG = "WILL_TERMINATE"
 
 
@@ -39,7 +39,7 @@ class CameraLossTest(CameraDesktopTest):
                 self.assertEqual(program.sync_lines(), syncs + OFF + ON)
                 self.assertEqual(self.desktop.pixel(*CENTRE), self.BENEATH)
 
-                program.choose_in_menu(*QUIT)
+                self.type_into_menu(program, TO_QUIT, "Return")
                 self.assertEqual(program.wait_for_exit(), 0)
                 self.assertEqual(program.lines()[-1], END_OF_LOG)
                 self.assertEqual(program.lines().count(END_OF_LOG), 1)
