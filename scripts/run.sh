@@ -6,8 +6,9 @@ cd "$(dirname "$0")/.."
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target tavelin
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    echo "No desktop session here (neither DISPLAY nor WAYLAND_DISPLAY is set)." >&2
-    echo "Run this command from a terminal on your desktop to start Tavelin." >&2
-    exit 1
+    echo "No desktop session here (neither DISPLAY nor WAYLAND_DISPLAY is set), so Tavelin" >&2
+    echo "cannot show itself. Run this command from a terminal on your desktop to use it." >&2
+    echo "Meanwhile, a demonstration on a virtual display with a virtual camera:" >&2
+    exec ./scripts/demo.sh --build build
 fi
 exec ./build/bin/tavelin "$@"
