@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/common/event_registry.h"
 #include "platform/hotkeys.h"
 
 // The event manager's handler table and hot-key registry; the backend grabs the keys and reports
@@ -121,12 +122,9 @@ OSStatus getEventParameter(EventRef event, FourCharCode name, FourCharCode desir
 
 namespace backend {
 
-void resetSharedState() {
+void forgetEventHandlersAndHotKeys() {
     registry().handlers.clear();
     registry().hotKeys.clear();
-    NotificationCenter::defaultCenter().removeAllObservers();
-    Application::sharedApplication().setDelegate(nullptr);
-    setProcessArguments(0, nullptr);
 }
 
 void deliverHotKeyPressed(std::uint32_t keyCode, std::uint32_t modifiers) {
