@@ -1,6 +1,7 @@
 // Draws one full-screen overlay frame (1920x1080, from a 1280x720 camera frame, at the default
-// 12 % opacity) and, in the same run, copies a buffer of the same size: the copy is the floor
-// any renderer pays just to write its output. Ends with the ratio of their medians.
+// 12 % opacity), whole and as an update of the previous one, and, in the same run, copies a
+// buffer of the same size: the copy is the floor any renderer pays just to write its output.
+// Ends with the ratios of their medians.
 
 #include <benchmark/benchmark.h>
 
@@ -62,6 +63,21 @@ void renderOverlay(benchmark::State& state) {
     }
 }
 
+// What a camera frame costs the program, which keeps its canvas: only the vignette's rows change.
+void updateOverlay(benchmark::State& state) {
+    Overlay overlay;
+    std::vector<std::uint8_t> pixels(screenBytes);
+    const platform::Canvas canvas{pixels.data(), screenWidth, screenHeight, screenWidth * 4};
+    platform::Compositor compositor;
+    auto begin = [&](const std::vector<platform::PixelRect>&) { return canvas; };
+    compositor.updateWindow(*overlay.window, screenWidth, screenHeight, begin);
+    for (auto _ : state) {
+        compositor.updateWindow(*overlay.window, screenWidth, screenHeight, begin);
+        benchmark::DoNotOptimize(pixels.data());
+        benchmark::ClobberMemory();
+    }
+}
+
 // What a slider drag costs: the kept shape of the vignette is rescaled for each new opacity.
 void renderAfterOpacityChange(benchmark::State& state) {
     Overlay overlay;
@@ -101,6 +117,7 @@ void copyOutput(benchmark::State& state) {
 }
 
 BENCHMARK(renderOverlay)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(updateOverlay)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(renderAfterOpacityChange)->Unit(benchmark::kMicrosecond);
 BENCHMARK(firstFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(copyOutput)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -128,10 +145,15 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     const auto render = reporter.medians.find("renderOverlay");
+    const auto update = reporter.medians.find("updateOverlay");
     const auto copy = reporter.medians.find("copyOutput");
     if (render != reporter.medians.end() && copy != reporter.medians.end() && copy->second > 0) {
         std::printf("\nrender / copy of the output: %.2f (goal: at most 5)\n",
                     render->second / copy->second);
+    }
+    if (update != reporter.medians.end() && render != reporter.medians.end() &&
+        render->second > 0) {
+        std::printf("update / render of the overlay: %.2f\n", update->second / render->second);
     }
     return 0;
 }

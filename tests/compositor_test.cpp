@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "overlay/overlay_window.h"
 #include "overlay/tavel_view.h"
 #include "platform/common/compositor.h"
 #include "platform/common/compositor_kernels.h"
@@ -305,6 +307,107 @@ TEST_F(CompositorTest, WindowContentIsDrawnOverItsBackground) {
     const int underneath = 255 - shown.alpha;
     EXPECT_PRED3(near, pixelAt(image, 32, 24),
                  (Pixel{shown.blue, shown.green, shown.red + underneath, 255}), 1);
+}
+
+// What a window update may change of the picture before it, step after step.
+struct UpdateStep {
+    const char* name;
+    std::function<void(platform::Window&, TavelView&)> change;
+};
+
+// An updated canvas ends up exactly like a freshly drawn one, whether or not the caller clears
+// the announced rectangles first, and nothing outside them changes.
+TEST_F(CompositorTest, AnUpdatedWindowLooksLikeAFreshlyDrawnOne) {
+    auto session = liveCamera(headless::asymmetricTestFrame());
+    auto view = std::make_shared<TavelView>(session);
+    view->previewLayer()->setOpacity(0.12f);
+    const auto shared = makeOverlayWindow({0, 0, 64, 48}, view);
+    platform::Window& window = *shared;
+    const std::vector<UpdateStep> steps{
+        {"first picture", [](auto&, auto&) {}},
+        {"same picture", [](auto&, auto&) {}},
+        {"new frame", [](auto&, auto&) { headless::setCameraFrame(solidFrame(64, 48, 90)); }},
+        {"more opaque", [](auto&, auto& v) { v.previewLayer()->setOpacity(0.6f); }},
+        {"narrower frame",
+         [](auto&, auto& v) {
+             headless::setCameraFrame(headless::asymmetricTestFrame(24, 48));
+             v.previewLayer()->setVideoGravity(platform::VideoGravity::resizeAspect);
+         }},
+        {"wider frame", [](auto&, auto&) { headless::setCameraFrame(solidFrame(64, 20, 200)); }},
+        {"hidden", [](auto&, auto& v) { v.previewLayer()->setOpacity(0); }},
+        {"shown again", [](auto&, auto& v) { v.previewLayer()->setOpacity(0.3f); }},
+        {"background",
+         [](auto& w, auto&) {
+             w.setBackgroundColor({0, 0.5, 1, 0.5});
+         }},
+        {"clear background", [](auto& w, auto&) { w.setBackgroundColor(platform::clearColor); }},
+        {"camera stopped", [&](auto&, auto&) { session->stopRunning(); }},
+        {"camera running", [&](auto&, auto&) { session->startRunning(); }},
+        {"larger window",
+         [](auto& w, auto&) {
+             w.setFrame({0, 0, 80, 60}, false);
+         }},
+    };
+    platform::Compositor kept, clearing;
+    std::vector<std::uint8_t> cleared, untouched;
+    for (const UpdateStep& step : steps) {
+        step.change(window, *view);
+        headless::runUntilIdle();
+        const auto fresh = compositor_.snapshot(window);
+        const int w = fresh.width, h = fresh.height;
+        cleared.resize(fresh.pixels.size(), 0xAB);
+        untouched.resize(fresh.pixels.size(), 0xAB);
+        const auto before = untouched;
+        std::vector<platform::PixelRect> announced;
+        const auto drawn = kept.updateWindow(window, w, h, [&](const auto& changing) {
+            announced = changing;
+            return platform::Canvas{untouched.data(), w, h, w * 4};
+        });
+        EXPECT_EQ(drawn, announced) << step.name;
+        EXPECT_EQ(untouched, fresh.pixels) << step.name;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const bool inside = std::any_of(drawn.begin(), drawn.end(), [&](const auto& r) {
+                    return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+                });
+                const std::size_t at = std::size_t(y) * w * 4 + std::size_t(x) * 4;
+                if (!inside) {
+                    ASSERT_TRUE(std::equal(&before[at], &before[at] + 4, &untouched[at]))
+                        << step.name << ": changed outside the rectangles at " << x << ", " << y;
+                }
+            }
+        }
+        clearing.updateWindow(window, w, h, [&](const auto& changing) {
+            for (const platform::PixelRect& r : changing) {
+                for (int y = r.y; y < r.y + r.height; ++y)
+                    std::fill_n(&cleared[std::size_t(y) * w * 4 + std::size_t(r.x) * 4],
+                                std::size_t(r.width) * 4, 0);
+            }
+            return platform::Canvas{cleared.data(), w, h, w * 4};
+        });
+        EXPECT_EQ(cleared, fresh.pixels) << step.name << ", cleared first";
+    }
+}
+
+// Frame after frame, what stays transparent outside the vignette is left alone.
+TEST_F(CompositorTest, UpdatesLeaveTheCornersOutsideTheVignetteAlone) {
+    auto view = std::make_shared<TavelView>(liveCamera(headless::asymmetricTestFrame()));
+    view->previewLayer()->setOpacity(0.12f);
+    const auto window = makeOverlayWindow({0, 0, 96, 64}, view);
+    std::vector<std::uint8_t> pixels(96 * 64 * 4);
+    auto update = [&] {
+        return compositor_.updateWindow(*window, 96, 64, [&](const auto&) {
+            return platform::Canvas{pixels.data(), 96, 64, 96 * 4};
+        });
+    };
+    update();
+    int area = 0;
+    for (const platform::PixelRect& r : update()) {
+        area += r.width * r.height;
+        for (auto [x, y] : {std::pair{0, 0}, {95, 0}, {0, 63}, {95, 63}})
+            EXPECT_FALSE(x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height);
+    }
+    EXPECT_LT(area, 96 * 64 * 3 / 4);
 }
 
 struct SamplingCase {

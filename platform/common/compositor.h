@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/camera.h"
 #include "platform/desktop.h"
@@ -9,12 +11,25 @@
 
 namespace platform {
 
+namespace compositing {
+struct Span;
+}
+
 // Premultiplied BGRA pixels the caller owns, rows top to bottom.
 struct Canvas {
     std::uint8_t* pixels = nullptr;
     int width = 0;
     int height = 0;
     int stride = 0;  // bytes per row
+};
+
+// Canvas pixels [x, x + width) x [y, y + height).
+struct PixelRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const PixelRect&) const = default;
 };
 
 // The software compositor every backend draws windows with. One pixel per point.
@@ -35,8 +50,9 @@ struct Canvas {
 //
 // Speed: what a drawing layer lets through (bounds, clips, masks, opacity) is computed once and
 // kept while the geometry, the masks and the opacity stay the same; fully transparent rows and
-// spans are skipped. A camera frame under a transform without rotation (scale, mirror, move) is
-// drawn by a vectorised row kernel.
+// spans are skipped, and an update rewrites only what the previous and the present picture reach. A
+// camera frame under a transform without rotation (scale, mirror, move) is drawn by a vectorised
+// row kernel.
 class Compositor {
 public:
     Compositor();
@@ -47,6 +63,17 @@ public:
     // Fills the whole canvas with the window's background, then draws the content view over it,
     // the window's top-left corner at the canvas's.
     void renderWindow(const Window& window, Canvas canvas);
+    // Brings a canvas of the given size from the picture this compositor drew last with
+    // renderWindow or updateWindow (the same window at the same size) to the window's present
+    // picture, writing only the rows and columns that may differ: where the vignette keeps the
+    // camera inside an ellipse, everything outside it stays transparent from frame to frame and
+    // is neither drawn again nor shown again. Any other canvas is drawn whole. `begin` gets,
+    // before any pixel is drawn, the rectangles that are about to change; it may clear them, and
+    // returns the canvas of the given size to draw into. It is not called when nothing changes.
+    // Returns the rectangles drawn.
+    std::vector<PixelRect> updateWindow(
+        const Window& window, int width, int height,
+        const std::function<Canvas(const std::vector<PixelRect>& changing)>& begin);
     // Draws the view and its subviews over clear, its top-left corner at the canvas's.
     void renderView(const View& view, Canvas canvas);
 
@@ -55,7 +82,10 @@ public:
 
 private:
     struct State;
-    void render(const View* view, Color background, Canvas canvas);
+    struct Picture;
+    Picture compose(const View* view, Color background, int width, int height);
+    void draw(const Picture& picture, Canvas canvas, const std::vector<compositing::Span>& rows);
+    void renderWhole(const View* view, Color background, Canvas canvas);
     std::unique_ptr<State> state_;
 };
 

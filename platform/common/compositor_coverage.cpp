@@ -147,25 +147,42 @@ void CoverageCache::Entry::applyOpacity(float newOpacity) {
 CoverageCache::CoverageCache() = default;
 CoverageCache::~CoverageCache() = default;
 
+void CoverageCache::beginPicture() {
+    pictureStart_ = clock_;
+    uncachedInUse_ = 0;
+    if (entries_.size() > keptEntries) {
+        std::sort(entries_.begin(), entries_.end(),
+                  [](const auto& a, const auto& b) { return a->lastUse > b->lastUse; });
+        entries_.resize(keptEntries);
+    }
+}
+
 CoverageCache::Entry& CoverageCache::entryFor(const DrawItem& item, int width, int height) {
     auto key = shapeKey(item, width, height);
     if (!key) {
-        if (!uncached_)
-            uncached_ = std::make_unique<Entry>();
-        uncached_->buildShape(item, width, height);
-        return *uncached_;
+        if (uncachedInUse_ == uncached_.size())
+            uncached_.push_back(std::make_unique<Entry>());
+        Entry& entry = *uncached_[uncachedInUse_++];
+        entry.buildShape(item, width, height);
+        return entry;
     }
     for (auto& entry : entries_) {
-        if (entry->key == *key)
+        // An entry this picture already uses keeps its opacity: another layer of the same shape
+        // at another opacity gets an entry of its own.
+        const bool free = entry->lastUse <= pictureStart_ || entry->opacity == item.opacity;
+        if (free && entry->key == *key)
             return *entry;
     }
-    if (entries_.size() < keptEntries) {
+    // The least recently used entry makes way, unless the present picture uses it.
+    auto victim =
+        std::min_element(entries_.begin(), entries_.end(),
+                         [](const auto& a, const auto& b) { return a->lastUse < b->lastUse; });
+    if (entries_.size() < keptEntries || victim == entries_.end() ||
+        (*victim)->lastUse > pictureStart_) {
         entries_.push_back(std::make_unique<Entry>());
-    } else {
-        std::sort(entries_.begin(), entries_.end(),
-                  [](const auto& a, const auto& b) { return a->lastUse > b->lastUse; });
+        victim = entries_.end() - 1;
     }
-    Entry& entry = *entries_.back();
+    Entry& entry = **victim;
     entry.key = std::move(*key);
     entry.buildShape(item, width, height);
     return entry;

@@ -6,14 +6,9 @@
 #include <vector>
 
 #include "platform/common/compositor_scene.h"
+#include "platform/common/compositor_span.h"
 
 namespace platform::compositing {
-
-// Canvas columns [x0, x1) of one row.
-struct Span {
-    int x0 = 0;
-    int x1 = 0;
-};
 
 // How much of one drawing layer reaches each canvas pixel (its bounds, the clips and masks above
 // it and its opacity), 0...255, with the runs of each row where that is not zero.
@@ -33,7 +28,9 @@ class CoverageCache {
 public:
     CoverageCache();
     ~CoverageCache();
-    // Valid until the next call.
+    // Starts a new picture: the maps handed out for the previous one may go from now on.
+    void beginPicture();
+    // Valid until the next picture begins, however many layers the picture has.
     const CoverageMap& coverageOf(const DrawItem& item, int width, int height);
 
 private:
@@ -41,8 +38,10 @@ private:
     Entry& entryFor(const DrawItem& item, int width, int height);
 
     std::vector<std::unique_ptr<Entry>> entries_;
-    std::unique_ptr<Entry> uncached_;
+    std::vector<std::unique_ptr<Entry>> uncached_;
+    std::size_t uncachedInUse_ = 0;
     std::uint64_t clock_ = 0;
+    std::uint64_t pictureStart_ = 0;
 };
 
 }  // namespace platform::compositing

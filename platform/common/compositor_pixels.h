@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "platform/common/compositor.h"
+#include "platform/common/compositor_span.h"
 #include "platform/layers.h"
 
 namespace platform::compositing {
@@ -27,7 +29,7 @@ inline void sourceOver(std::uint8_t* dst, const std::uint8_t* src, int x0, int x
     }
 }
 
-// Every pixel of the canvas becomes `color` (unpremultiplied, like the platform's colours).
-void fillCanvas(Canvas canvas, const Color& color);
+// The pixels of each row's span become `color` (unpremultiplied, like the platform's colours).
+void fillCanvas(Canvas canvas, const Color& color, const std::vector<Span>& rows);
 
 }  // namespace platform::compositing

@@ -45,22 +45,37 @@ void clear(std::uint8_t* row, int x0, int x1) {
         std::memset(row + 4 * x0, 0, std::size_t(x1 - x0) * 4);
 }
 
+// Canvas pixels to frame pixels, one axis at a time: the layer's map has no rotation or shear.
+struct AxisMaps {
+    double scaleX, offsetX, scaleY, offsetY;
+};
+
+AxisMaps axisMaps(const DrawItem& item, const VideoFrame& frame, const Rect& placed) {
+    const FrameMapping toFrame = FrameMapping::of(placed, frame);
+    return {
+        item.fromCanvas.a * toFrame.scaleX, item.fromCanvas.tx * toFrame.scaleX + toFrame.offsetX,
+        item.fromCanvas.d * toFrame.scaleY, item.fromCanvas.ty * toFrame.scaleY + toFrame.offsetY};
+}
+
 }  // namespace
 
+AxisAlignedVideo::Reach AxisAlignedVideo::reachOf(const DrawItem& item, const VideoFrame& frame,
+                                                  const Rect& placed, int width, int height) {
+    const AxisMaps maps = axisMaps(item, frame, placed);
+    return {inside(maps.scaleX, maps.offsetX, frame.width, width),
+            inside(maps.scaleY, maps.offsetY, frame.height, height)};
+}
+
 void AxisAlignedVideo::draw(const DrawItem& item, const VideoFrame& frame, const Rect& placed,
-                            const CoverageMap& coverage, Canvas canvas, Mode mode) {
-    const FrameMapping toFrame = FrameMapping::of(placed, frame);
-    // Canvas to frame pixels, one axis at a time: the layer's map has no rotation or shear.
-    const double scaleX = item.fromCanvas.a * toFrame.scaleX;
-    const double offsetX = item.fromCanvas.tx * toFrame.scaleX + toFrame.offsetX;
-    const double scaleY = item.fromCanvas.d * toFrame.scaleY;
-    const double offsetY = item.fromCanvas.ty * toFrame.scaleY + toFrame.offsetY;
-    const Span columns = inside(scaleX, offsetX, frame.width, canvas.width);
-    const Span rows = inside(scaleY, offsetY, frame.height, canvas.height);
+                            const CoverageMap& coverage, Canvas canvas,
+                            const std::vector<Span>& limits, Mode mode) {
+    const AxisMaps maps = axisMaps(item, frame, placed);
+    const Span columns = inside(maps.scaleX, maps.offsetX, frame.width, canvas.width);
+    const Span rows = inside(maps.scaleY, maps.offsetY, frame.height, canvas.height);
 
     taps_.resize(canvas.width);
     for (int x = 0; x < canvas.width; ++x) {
-        const Tap tap = tapAt(scaleX * (x + 0.5) + offsetX, frame.width, 64);
+        const Tap tap = tapAt(maps.scaleX * (x + 0.5) + maps.offsetX, frame.width, 64);
         taps_.set(x, tap.first, tap.weight);
     }
     const std::size_t blendedSize = (std::size_t(frame.width) + 16) * 4;
@@ -70,6 +85,9 @@ void AxisAlignedVideo::draw(const DrawItem& item, const VideoFrame& frame, const
         row_.resize(std::size_t(canvas.width) * 4);
 
     for (int y = 0; y < canvas.height; ++y) {
+        const Span limit = limits[y];
+        if (limit.x0 >= limit.x1)
+            continue;
         std::uint8_t* out = rowOf(canvas, y);
         const std::uint8_t* factors = &coverage.factors[std::size_t(y) * coverage.width];
         std::size_t begin = coverage.rowBegin[y], end = coverage.rowBegin[y + 1];
@@ -86,16 +104,16 @@ void AxisAlignedVideo::draw(const DrawItem& item, const VideoFrame& frame, const
         }
         if (lo >= hi) {
             if (mode == Mode::replace)
-                clear(out, 0, canvas.width);
+                clear(out, limit.x0, limit.x1);
             continue;
         }
-        const Tap tap = tapAt(scaleY * (y + 0.5) + offsetY, frame.height, 64);
+        const Tap tap = tapAt(maps.scaleY * (y + 0.5) + maps.offsetY, frame.height, 64);
         const std::uint8_t* row0 = &frame.pixels[std::size_t(tap.first) * frame.stride];
         const std::uint8_t* row1 =
             &frame.pixels[std::size_t(std::min(tap.first + 1, frame.height - 1)) * frame.stride];
         kernels_.blendRows(row0, row1, tap.weight, blended_.data(), lo, std::min(hi, frame.width));
 
-        int cleared = 0;
+        int cleared = limit.x0;
         for (std::size_t i = begin; i < end; ++i) {
             const int x0 = std::max(coverage.spans[i].x0, columns.x0);
             const int x1 = std::min(coverage.spans[i].x1, columns.x1);
@@ -111,7 +129,7 @@ void AxisAlignedVideo::draw(const DrawItem& item, const VideoFrame& frame, const
             }
         }
         if (mode == Mode::replace)
-            clear(out, cleared, canvas.width);
+            clear(out, cleared, limit.x1);
     }
 }
 

@@ -18,15 +18,26 @@ namespace platform::compositing {
 class AxisAlignedVideo {
 public:
     enum class Mode {
-        replace,  // the canvas holds nothing worth keeping: clear every pixel not drawn
+        replace,  // the canvas holds nothing worth keeping: clear every limited pixel not drawn
         blend,    // draw over what the canvas holds
     };
 
     explicit AxisAlignedVideo(const RowKernels& kernels) : kernels_(kernels) {}
 
-    // `placed` is where the frame lands in the layer's own space.
+    // The canvas columns and rows whose pixel centres fall on the frame; `placed` is where the
+    // frame lands in the layer's own space.
+    struct Reach {
+        Span columns;
+        Span rows;
+    };
+    static Reach reachOf(const DrawItem& item, const VideoFrame& frame, const Rect& placed,
+                         int width, int height);
+
+    // Writes only inside `limits` (one span per canvas row), which must hold the coverage; in
+    // replace mode the rest of each limit is cleared.
     void draw(const DrawItem& item, const VideoFrame& frame, const Rect& placed,
-              const CoverageMap& coverage, Canvas canvas, Mode mode);
+              const CoverageMap& coverage, Canvas canvas, const std::vector<Span>& limits,
+              Mode mode);
 
 private:
     const RowKernels& kernels_;

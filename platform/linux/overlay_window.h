@@ -2,6 +2,7 @@
 
 #include <QBackingStore>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QWindow>
 #include <memory>
 #include <vector>
@@ -30,11 +31,14 @@ private:
     void applyDesktopProperties();
     void watchFrames();
     void scheduleDraw();
-    void draw();
+    // Draws what changed since the last picture and sends it to the window, or all of the
+    // picture when the window lost its contents (`showWhole`).
+    void draw(bool showWhole);
     void keepOnTop();
 
     platform::Window& model_;
     QBackingStore store_;
+    QImage pixels_;
     Compositor compositor_;
     // Shared with the frame handlers, which run on camera threads and reach the window through
     // the main queue only while it lives.
