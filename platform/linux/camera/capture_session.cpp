@@ -28,8 +28,11 @@ constexpr const char* preferredCameraCaps =
     "video/x-raw";
 
 // Ranges, not sizes: the converter keeps a smaller picture as it is rather than enlarging it.
+// YUY2, what most cameras send uncompressed, passes through the converter untouched and is
+// turned into BGRA here, several times faster and straight into the frame; other formats are
+// converted to whichever of the two is closer.
 constexpr const char* deliveredCaps =
-    "video/x-raw, format=(string)BGRA, width=(int)[1, 1280], height=(int)[1, 720], "
+    "video/x-raw, format=(string){ YUY2, BGRA }, width=(int)[1, 1280], height=(int)[1, 720], "
     "pixel-aspect-ratio=(fraction)1/1";
 
 // The streaming thread is inside one of our callbacks; state changes from there are deferred.
@@ -251,9 +254,15 @@ void SessionCore::deliver(GstSample* sample) {
     if (!frame) {
         frame = std::make_shared<VideoFrame>();
     }
-    copyOpaqueBgra(static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&mapped, 0)),
-                   GST_VIDEO_FRAME_PLANE_STRIDE(&mapped, 0), GST_VIDEO_FRAME_WIDTH(&mapped),
-                   GST_VIDEO_FRAME_HEIGHT(&mapped), cameraHasAlpha_, *frame);
+    const auto* pixels = static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&mapped, 0));
+    const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&mapped, 0);
+    if (GST_VIDEO_FRAME_FORMAT(&mapped) == GST_VIDEO_FORMAT_YUY2) {
+        convertYuy2ToBgra(pixels, stride, GST_VIDEO_FRAME_WIDTH(&mapped),
+                          GST_VIDEO_FRAME_HEIGHT(&mapped), yuvMatrixOf(info), *frame);
+    } else {
+        copyOpaqueBgra(pixels, stride, GST_VIDEO_FRAME_WIDTH(&mapped),
+                       GST_VIDEO_FRAME_HEIGHT(&mapped), cameraHasAlpha_, *frame);
+    }
     gst_video_frame_unmap(&mapped);
     std::shared_ptr<const VideoFrame> previous;
     {

@@ -14,10 +14,10 @@
 
 namespace platform::gst {
 
-// The pipeline: camera ! preferred modes ! videoconvertscale ! BGRA at most 1280x720 ! appsink,
-// thinned to 30 frames a second. State changes happen on the caller's thread (a background
-// queue), or on the backend thread when a failure or the camera's removal stops it; never on a
-// streaming thread, where they would deadlock.
+// The pipeline: camera ! preferred modes ! videoconvertscale ! YUY2 or BGRA at most 1280x720 !
+// appsink, thinned to 30 frames a second; YUY2 is turned into BGRA as frames arrive. State changes
+// happen on the caller's thread (a background queue), or on the backend thread when a failure or
+// the camera's removal stops it; never on a streaming thread, where they would deadlock.
 class SessionCore : public std::enable_shared_from_this<SessionCore> {
 public:
     ~SessionCore();
