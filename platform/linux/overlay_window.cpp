@@ -3,8 +3,6 @@
 #include <xcb/shape.h>
 
 #include <QExposeEvent>
-#include <QImage>
-#include <QPainter>
 #include <QPointer>
 #include <QSurfaceFormat>
 #include <QTimer>
@@ -59,7 +57,7 @@ void collectSessions(const View& view, std::vector<std::shared_ptr<CaptureSessio
 }  // namespace
 
 OverlayWindow::OverlayWindow(platform::Window& model)
-    : model_(model), store_(this), frameSignal_(std::make_shared<FrameSignal>()) {
+    : model_(model), painter_(*this), frameSignal_(std::make_shared<FrameSignal>()) {
     frameSignal_->window = this;
     setSurfaceType(QSurface::RasterSurface);
     QSurfaceFormat format;
@@ -195,46 +193,8 @@ bool OverlayWindow::event(QEvent* event) {
 }
 
 void OverlayWindow::draw(bool showWhole) {
-    if (!mapped_ || !isExposed())
-        return;
-    const QRect area(QPoint(0, 0), size());
-    if (store_.size() != area.size())
-        store_.resize(area.size());
-    // The backing store keeps the previous picture, so only what changes is drawn and sent.
-    QRegion changed;
-    bool direct = true;
-    const auto drawn = compositor_.updateWindow(
-        model_, area.width(), area.height(), [&](const std::vector<PixelRect>& changing) {
-            for (const PixelRect& r : changing)
-                changed += QRect(r.x, r.y, r.width, r.height);
-            store_.beginPaint(changed);
-            auto* image = dynamic_cast<QImage*>(store_.paintDevice());
-            direct = image && image->format() == QImage::Format_ARGB32_Premultiplied;
-            if (!direct && pixels_.size() != area.size()) {
-                // A backing store of another pixel format: the picture is kept here and drawn
-                // through a painter.
-                pixels_ = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
-                pixels_.fill(Qt::transparent);
-            }
-            QImage& target = direct ? *image : pixels_;
-            return Canvas{target.bits(), target.width(), target.height(),
-                          int(target.bytesPerLine())};
-        });
-    if (!drawn.empty()) {
-        if (!direct) {
-            QPainter painter(store_.paintDevice());
-            painter.setCompositionMode(QPainter::CompositionMode_Source);
-            painter.setClipRegion(changed);
-            painter.drawImage(0, 0, pixels_);
-        }
-        store_.endPaint();
-    }
-    // Sent as whole rows: the X server copies and composites whole rows of a window much
-    // faster than the same rows cut to the ellipse, which costs it more than the whole window.
-    const QRect rows = changed.boundingRect();
-    const QRect shown = showWhole ? area : QRect(0, rows.top(), area.width(), rows.height());
-    if (!shown.isEmpty())
-        store_.flush(shown);
+    if (mapped_ && isExposed())
+        painter_.paint(model_, showWhole);
 }
 
 void OverlayWindow::keepOnTop() {

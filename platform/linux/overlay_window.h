@@ -1,14 +1,12 @@
 #pragma once
 
-#include <QBackingStore>
 #include <QElapsedTimer>
-#include <QImage>
 #include <QWindow>
 #include <memory>
 #include <vector>
 
-#include "platform/common/compositor.h"
 #include "platform/desktop.h"
+#include "platform/linux/overlay_painter.h"
 
 namespace platform::linux_desktop {
 
@@ -31,15 +29,12 @@ private:
     void applyDesktopProperties();
     void watchFrames();
     void scheduleDraw();
-    // Draws what changed since the last picture and sends it to the window, or all of the
-    // picture when the window lost its contents (`showWhole`).
+    // While mapped and exposed: see OverlayPainter::paint.
     void draw(bool showWhole);
     void keepOnTop();
 
     platform::Window& model_;
-    QBackingStore store_;
-    QImage pixels_;
-    Compositor compositor_;
+    OverlayPainter painter_;
     // Shared with the frame handlers, which run on camera threads and reach the window through
     // the main queue only while it lives.
     struct FrameSignal;

@@ -63,10 +63,12 @@ class Desktop:
     """Xvfb with a compositor, a window of colour `beneath` filling the screen, and a tray above
     it; use as a context manager."""
 
-    def __init__(self, beneath, compositor=True, tray=True):
+    def __init__(self, beneath, compositor=True, tray=True, shared_memory=True):
         self.beneath = beneath
         self.want_compositor = compositor
         self.want_tray = tray
+        # Without MIT-SHM, like a remote display: clients must send their pixels over the wire.
+        self.extensions = [] if shared_memory else ["-extension", "MIT-SHM"]
         self.xvfb = None
         self.compositor = None
         self.tray = None
@@ -103,7 +105,7 @@ class Desktop:
             self.xvfb = subprocess.Popen(
                 ["Xvfb", "-displayfd", str(writer), "-screen", "0",
                  "%dx%dx24" % (SCREEN_WIDTH, SCREEN_HEIGHT), "+extension", "Composite",
-                 "+extension", "RANDR", "-nolisten", "tcp", "-noreset"],
+                 "+extension", "RANDR", "-nolisten", "tcp", "-noreset"] + self.extensions,
                 pass_fds=(writer,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                 preexec_fn=die_with_parent)
             os.close(writer)

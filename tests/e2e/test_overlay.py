@@ -105,5 +105,21 @@ class OverlayTest(unittest.TestCase):
             self.wait_for_picture()
         self.assertEqual(len(notices), 1, "the user hears once that a compositor is needed")
 
+class OverlayWithoutSharedMemoryTest(unittest.TestCase):
+    """Where the X server cannot share the program's memory, the picture travels another way."""
+
+    def test_the_mirrored_camera_shows_all_the_same(self):
+        with Desktop(BENEATH, shared_memory=False) as desktop, Program(desktop) as program:
+            program.wait_for_overlay(viewable=True)
+            wait_until(lambda: shows_overlay(desktop, 0.12, [CENTRE] + SIDES),
+                       lambda: "the overlay at 0.12; centre shows %s" % (desktop.pixel(*CENTRE),))
+            # The tray holds the top right corner.
+            for corner in CORNERS:
+                if corner != (SCREEN_WIDTH - 1, 0):
+                    self.assertEqual(desktop.pixel(*corner), BENEATH, corner)
+            left, right = (desktop.pixel(*side) for side in SIDES)
+            self.assertGreater(left[0], right[0] + 4, "red must fall left to right: mirrored")
+
+
 if __name__ == "__main__":
     unittest.main()
