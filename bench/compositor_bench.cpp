@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -15,6 +16,7 @@
 #include "overlay/overlay_window.h"
 #include "overlay/tavel_view.h"
 #include "platform/common/compositor.h"
+#include "platform/common/compositor_kernels.h"
 #include "platform/headless/control.h"
 
 namespace headless = platform::headless;
@@ -107,6 +109,49 @@ void firstFrame(benchmark::State& state) {
     }
 }
 
+// The camera path's row kernels alone, each variant this processor runs, on the rows of one
+// overlay frame: 1088 frame pixels blended and 1632 canvas pixels resampled (mirrored, 1.5 times
+// enlarged) for each of 918 canvas rows.
+const platform::compositing::RowKernels* kernelVariant(int index) {
+    switch (index) {
+        case 0:
+            return &platform::compositing::portableRowKernels();
+        case 1:
+            return platform::compositing::avx2RowKernels();
+        default:
+            return platform::compositing::avx512RowKernels();
+    }
+}
+
+void rowKernels(benchmark::State& state) {
+    const auto* kernels = kernelVariant(int(state.range(0)));
+    if (!kernels) {
+        state.SkipWithError("not on this processor");
+        return;
+    }
+    constexpr int frameWidth = 1280, blendedWidth = 1088, spanWidth = 1632, rows = 918;
+    std::vector<std::uint8_t> row0(frameWidth * 4, 90), row1(frameWidth * 4, 200);
+    std::vector<std::uint8_t> blended((frameWidth + 16) * 4), out(screenWidth * 4);
+    std::vector<std::uint8_t> factors(screenWidth, 31);
+    platform::compositing::ColumnTaps taps;
+    taps.resize(screenWidth);
+    for (int x = 0; x < screenWidth; ++x) {
+        const double p = std::clamp(frameWidth - (x + 0.5) / 1.5 - 0.5, 0.0, frameWidth - 1.0);
+        taps.set(x, int(p), unsigned((p - int(p)) * 64) % 64);
+    }
+    const int x0 = (screenWidth - spanWidth) / 2;
+    for (auto _ : state) {
+        for (int y = 0; y < rows; ++y) {
+            kernels->blendRows(row0.data(), row1.data(), unsigned(y % 64), blended.data(), 96,
+                               96 + blendedWidth);
+            kernels->resampleSpan(blended.data(), taps, factors.data(), out.data(), x0,
+                                  x0 + spanWidth);
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+}
+
 void copyOutput(benchmark::State& state) {
     std::vector<std::uint8_t> from(screenBytes, 1), to(screenBytes, 0);
     for (auto _ : state) {
@@ -120,6 +165,12 @@ BENCHMARK(renderOverlay)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportA
 BENCHMARK(updateOverlay)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(renderAfterOpacityChange)->Unit(benchmark::kMicrosecond);
 BENCHMARK(firstFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(rowKernels)
+    ->ArgName("variant")
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(copyOutput)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Prints as usual and keeps each benchmark's median time.
@@ -128,7 +179,9 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+                medians[run.run_name.function_name +
+                        (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] =
+                    run.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -155,5 +208,17 @@ int main(int argc, char** argv) {
         render->second > 0) {
         std::printf("update / render of the overlay: %.2f\n", update->second / render->second);
     }
+    const auto portable = reporter.medians.find("rowKernels/variant:0");
+    for (const auto& [name, variant] : {std::pair{"AVX2", "rowKernels/variant:1"},
+                                        std::pair{"AVX-512", "rowKernels/variant:2"}}) {
+        const auto vector = reporter.medians.find(variant);
+        if (portable != reporter.medians.end() && vector != reporter.medians.end())
+            std::printf("%s / portable row kernels: %.2f\n", name,
+                        vector->second / portable->second);
+    }
+    const auto avx2 = reporter.medians.find("rowKernels/variant:1");
+    const auto avx512 = reporter.medians.find("rowKernels/variant:2");
+    if (avx2 != reporter.medians.end() && avx512 != reporter.medians.end())
+        std::printf("AVX-512 / AVX2 row kernels: %.2f\n", avx512->second / avx2->second);
     return 0;
 }

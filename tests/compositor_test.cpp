@@ -449,11 +449,13 @@ INSTANTIATE_TEST_SUITE_P(Scales, CompositorSamplingTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Random rows through maps that enlarge, keep, mirror and shrink, over spans starting and ending
-// anywhere: the vector kernels must give the portable kernels' bytes exactly.
+// anywhere: every vector kernel this processor runs must give the portable kernels' bytes exactly.
 TEST(RowKernelsTest, VectorKernelsMatchThePortableOnes) {
-    const auto* avx2 = platform::compositing::avx2RowKernels();
-    if (!avx2)
-        GTEST_SKIP() << "this processor has no AVX2";
+    const std::pair<const char*, const platform::compositing::RowKernels*> variants[] = {
+        {"AVX2", platform::compositing::avx2RowKernels()},
+        {"AVX-512", platform::compositing::avx512RowKernels()}};
+    if (!variants[0].second && !variants[1].second)
+        GTEST_SKIP() << "this processor has no vector kernels";
     const auto& portable = platform::compositing::portableRowKernels();
     std::mt19937 random(7);
     auto bytes = [&](std::size_t n) {
@@ -464,28 +466,34 @@ TEST(RowKernelsTest, VectorKernelsMatchThePortableOnes) {
     };
     constexpr int sourceWidth = 100, canvasWidth = 150;
     const auto row0 = bytes(4 * sourceWidth), row1 = bytes(4 * sourceWidth);
-    for (unsigned weight : {0u, 1u, 31u, 32u, 63u}) {
-        std::vector<std::uint8_t> expected(4 * sourceWidth), actual(4 * sourceWidth);
-        portable.blendRows(row0.data(), row1.data(), weight, expected.data(), 3, 97);
-        avx2->blendRows(row0.data(), row1.data(), weight, actual.data(), 3, 97);
-        EXPECT_EQ(actual, expected) << "weight " << weight;
-    }
-
     const auto blended = bytes(4 * (sourceWidth + 16));
     const auto factors = bytes(canvasWidth);
-    for (double scale : {1.5, -1.5, 1.0, -1.0, 3.0, -0.6, 0.9}) {
-        platform::compositing::ColumnTaps taps;
-        taps.resize(canvasWidth);
-        for (int x = 0; x < canvasWidth; ++x) {
-            const double at = scale > 0 ? (x + 0.5) / scale : sourceWidth + (x + 0.5) / scale;
-            const double p = std::clamp(at - 0.5, 0.0, sourceWidth - 1.0);
-            taps.set(x, int(p), unsigned(random() % 64));
+    for (const auto& [name, vector] : variants) {
+        if (!vector)
+            continue;
+        for (unsigned weight : {0u, 1u, 31u, 32u, 63u}) {
+            std::vector<std::uint8_t> expected(4 * sourceWidth), actual(4 * sourceWidth);
+            portable.blendRows(row0.data(), row1.data(), weight, expected.data(), 3, 97);
+            vector->blendRows(row0.data(), row1.data(), weight, actual.data(), 3, 97);
+            EXPECT_EQ(actual, expected) << name << ", weight " << weight;
         }
-        for (auto [x0, x1] : {std::pair{0, canvasWidth}, {5, 140}, {13, 20}, {8, 16}}) {
-            std::vector<std::uint8_t> expected(4 * canvasWidth), actual(4 * canvasWidth);
-            portable.resampleSpan(blended.data(), taps, factors.data(), expected.data(), x0, x1);
-            avx2->resampleSpan(blended.data(), taps, factors.data(), actual.data(), x0, x1);
-            EXPECT_EQ(actual, expected) << "scale " << scale << ", span " << x0 << "-" << x1;
+        for (double scale : {1.5, -1.5, 1.0, -1.0, 3.0, -0.6, 0.9}) {
+            platform::compositing::ColumnTaps taps;
+            taps.resize(canvasWidth);
+            for (int x = 0; x < canvasWidth; ++x) {
+                const double at = scale > 0 ? (x + 0.5) / scale : sourceWidth + (x + 0.5) / scale;
+                const double p = std::clamp(at - 0.5, 0.0, sourceWidth - 1.0);
+                taps.set(x, int(p), unsigned(random() % 64));
+            }
+            for (auto [x0, x1] :
+                 {std::pair{0, canvasWidth}, {5, 140}, {13, 20}, {8, 16}, {3, 40}}) {
+                std::vector<std::uint8_t> expected(4 * canvasWidth), actual(4 * canvasWidth);
+                portable.resampleSpan(blended.data(), taps, factors.data(), expected.data(), x0,
+                                      x1);
+                vector->resampleSpan(blended.data(), taps, factors.data(), actual.data(), x0, x1);
+                EXPECT_EQ(actual, expected)
+                    << name << ", scale " << scale << ", span " << x0 << "-" << x1;
+            }
         }
     }
 }

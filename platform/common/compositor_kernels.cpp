@@ -17,7 +17,9 @@ const RowKernels& portableRowKernels() {
 }
 
 const RowKernels& rowKernels() {
-    static const RowKernels& best = avx2RowKernels() ? *avx2RowKernels() : portableRowKernels();
+    static const RowKernels& best = avx512RowKernels() ? *avx512RowKernels()
+                                    : avx2RowKernels() ? *avx2RowKernels()
+                                                       : portableRowKernels();
     return best;
 }
 

@@ -42,6 +42,8 @@ struct RowKernels {
 const RowKernels& portableRowKernels();
 // Null unless this processor runs AVX2.
 const RowKernels* avx2RowKernels();
+// Null unless this processor runs AVX-512 (F and BW).
+const RowKernels* avx512RowKernels();
 // The fastest kernels this processor runs.
 const RowKernels& rowKernels();
 
