@@ -8,6 +8,7 @@
 #include "platform/linux/camera/device_monitor.h"
 #include "platform/linux/camera/frame_copy.h"
 #include "platform/linux/camera/gst_setup.h"
+#include "platform/linux/camera/yuy2_rows.h"
 
 namespace platform {
 
@@ -30,9 +31,13 @@ constexpr const char* preferredCameraCaps =
 // Ranges, not sizes: the converter keeps a smaller picture as it is rather than enlarging it.
 // YUY2, what most cameras send uncompressed, passes through the converter untouched and is
 // turned into BGRA here, several times faster and straight into the frame; other formats are
-// converted to whichever of the two is closer.
+// converted to whichever of the two is closer. Without vector rows for that, GStreamer's own
+// converter is the faster one, and it delivers BGRA only.
 constexpr const char* deliveredCaps =
     "video/x-raw, format=(string){ YUY2, BGRA }, width=(int)[1, 1280], height=(int)[1, 720], "
+    "pixel-aspect-ratio=(fraction)1/1";
+constexpr const char* deliveredBgraCaps =
+    "video/x-raw, format=(string)BGRA, width=(int)[1, 1280], height=(int)[1, 720], "
     "pixel-aspect-ratio=(fraction)1/1";
 
 // The streaming thread is inside one of our callbacks; state changes from there are deferred.
@@ -107,7 +112,8 @@ bool SessionCore::build(GstElement* source) {
     // cost time, a camera picture has noise enough, and it is shown faint and vignetted. This
     // brings the path below GStreamer's default conversion in CPU use.
     g_object_set(convert, "dither", 0, "chroma-mode", 3, nullptr);
-    GstCaps* delivered = gst_caps_from_string(deliveredCaps);
+    const bool vectorRows = avx2Yuy2Row() || avx512Yuy2Row();
+    GstCaps* delivered = gst_caps_from_string(vectorRows ? deliveredCaps : deliveredBgraCaps);
     // One buffer, the newest: a slow reader gets the present, not a backlog. No clock sync and
     // no preroll: the camera is live and frames are shown as they come.
     g_object_set(sink, "caps", delivered, "drop", TRUE, "max-buffers", 1, "sync", FALSE, "async",

@@ -15,7 +15,9 @@ Yuy2Row portableYuy2Row() {
 }
 
 Yuy2Row yuy2Row() {
-    static const Yuy2Row best = avx2Yuy2Row() ? avx2Yuy2Row() : portableYuy2Row();
+    static const Yuy2Row best = avx512Yuy2Row() ? avx512Yuy2Row()
+                                : avx2Yuy2Row() ? avx2Yuy2Row()
+                                                : portableYuy2Row();
     return best;
 }
 
