@@ -13,6 +13,7 @@ packages=(
     libpipewire-0.3-dev
     xvfb picom trayer xdotool imagemagick x11-utils x11-xserver-utils python3 libglib2.0-bin
     libxkbcommon-dev
+    libxcb-xkb-dev
     xdg-desktop-portal
     python3-gi
 )
