@@ -1,4 +1,4 @@
-#include "platform/linux/x11/mac_keys.h"
+#include "platform/linux/mac_keys.h"
 
 #include <array>
 #include <utility>
