@@ -16,8 +16,14 @@
 
 namespace platform::backend {
 
-bool grabHotKey(std::uint32_t keyCode, std::uint32_t modifiers) {
-    return linux_desktop::bindGlobalShortcut(keyCode, modifiers);
+// A desktop of hot keys alone: nothing here makes windows, screens or a status item.
+const DesktopBackend& desktop() {
+    static const DesktopBackend table = [] {
+        DesktopBackend hotKeysOnly{};
+        hotKeysOnly.grabHotKey = linux_desktop::bindGlobalShortcut;
+        return hotKeysOnly;
+    }();
+    return table;
 }
 
 }  // namespace platform::backend

@@ -1,4 +1,4 @@
-#include "platform/linux/compositor_watch.h"
+#include "platform/linux/x11/compositor_watch.h"
 
 #include <xcb/xfixes.h>
 
@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/linux/qt_application.h"
-#include "platform/linux/x11_properties.h"
-#include "platform/linux/xcb_events.h"
+#include "platform/linux/x11/x11_properties.h"
+#include "platform/linux/x11/xcb_events.h"
 
 namespace platform::linux_desktop {
 

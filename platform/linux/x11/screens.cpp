@@ -1,4 +1,4 @@
-#include "platform/linux/screens.h"
+#include "platform/linux/x11/screens.h"
 
 #include <xcb/xcb.h>
 
@@ -9,11 +9,10 @@
 #include <cstdlib>
 #include <optional>
 
-#include "platform/backend.h"
 #include "platform/linux/qt_application.h"
-#include "platform/linux/x11_properties.h"
+#include "platform/linux/x11/x11_properties.h"
 
-namespace platform::linux_desktop {
+namespace platform::linux_desktop::x11 {
 
 namespace {
 
@@ -70,34 +69,30 @@ void watchScreens() {
     QObject::connect(app, &QGuiApplication::primaryScreenChanged, postScreenParametersChanged);
 }
 
-}  // namespace platform::linux_desktop
-
-namespace platform::backend {
-
 std::vector<Screen> screens() {
     linux_desktop::application();
     std::vector<Screen> result;
     auto* primary = QGuiApplication::primaryScreen();
     if (primary)
-        result.push_back(linux_desktop::toScreen(*primary));
+        result.push_back(toScreen(*primary));
     for (auto* screen : QGuiApplication::screens()) {
         if (screen != primary)
-            result.push_back(linux_desktop::toScreen(*screen));
+            result.push_back(toScreen(*screen));
     }
     return result;
 }
 
 std::optional<Screen> mainScreen() {
     linux_desktop::application();
-    if (const auto centre = linux_desktop::activeWindowCentre()) {
+    if (const auto centre = activeWindowCentre()) {
         for (auto* screen : QGuiApplication::screens()) {
             if (screen->geometry().contains(*centre))
-                return linux_desktop::toScreen(*screen);
+                return toScreen(*screen);
         }
     }
     if (auto* primary = QGuiApplication::primaryScreen())
-        return linux_desktop::toScreen(*primary);
+        return toScreen(*primary);
     return std::nullopt;
 }
 
-}  // namespace platform::backend
+}  // namespace platform::linux_desktop::x11

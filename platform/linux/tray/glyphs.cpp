@@ -1,4 +1,4 @@
-#include "platform/linux/glyphs.h"
+#include "platform/linux/tray/glyphs.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,3 +1,5 @@
+#include "platform/linux/tray/system_symbols.h"
+
 #include <QIcon>
 #include <QImage>
 #include <QPainter>
@@ -5,12 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/linux/glyphs.h"
-#include "platform/linux/image_conversion.h"
 #include "platform/linux/qt_application.h"
+#include "platform/linux/tray/glyphs.h"
+#include "platform/linux/tray/image_conversion.h"
 
-namespace platform::backend {
+namespace platform::linux_desktop {
 
 namespace {
 
@@ -24,10 +25,10 @@ struct Symbol {
 const std::array<Symbol, 2> symbols{{
     {"camera.on.rectangle.fill",
      {"camera-web-symbolic", "camera-video-symbolic", "camera-web"},
-     linux_desktop::cameraGlyph},
+     cameraGlyph},
     {"camera.badge.exclamationmark",
      {"camera-disabled-symbolic", "camera-hardware-disabled-symbolic", "dialog-warning"},
-     linux_desktop::cameraWarningGlyph},
+     cameraWarningGlyph},
 }};
 
 // Menu-bar symbols are 18 points; drawn at twice that for dense screens.
@@ -53,11 +54,11 @@ QImage themed(const Symbol& symbol) {
 
 std::shared_ptr<Image> systemSymbolImage(const std::string& name,
                                          const std::string& accessibilityDescription) {
-    linux_desktop::application();
+    application();
     for (const auto& symbol : symbols) {
         if (symbol.name != name)
             continue;
-        auto image = linux_desktop::toImage(themed(symbol));
+        auto image = toImage(themed(symbol));
         image->setSize({pointSize, pointSize});
         // Like the menu bar's own symbols, drawn in the panel's colour from their shape alone.
         image->setTemplate(true);
@@ -67,4 +68,4 @@ std::shared_ptr<Image> systemSymbolImage(const std::string& name,
     return nullptr;
 }
 
-}  // namespace platform::backend
+}  // namespace platform::linux_desktop

@@ -1,4 +1,4 @@
-#include "platform/linux/shared_image.h"
+#include "platform/linux/x11/shared_image.h"
 
 // Qt before Xlib, whose macros (Bool, Status) break Qt's headers.
 #include <QGuiApplication>

@@ -1,14 +1,14 @@
-#include "platform/linux/tray_icon_image.h"
+#include "platform/linux/tray/tray_icon_image.h"
 
 #include <QApplication>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
 
-#include "platform/linux/glyphs.h"
-#include "platform/linux/image_conversion.h"
 #include "platform/linux/qt_application.h"
-#include "platform/linux/x11_properties.h"
+#include "platform/linux/tray/glyphs.h"
+#include "platform/linux/tray/image_conversion.h"
+#include "platform/linux/x11/x11_properties.h"
 
 namespace platform::linux_desktop {
 

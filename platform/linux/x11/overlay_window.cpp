@@ -1,4 +1,4 @@
-#include "platform/linux/overlay_window.h"
+#include "platform/linux/x11/overlay_window.h"
 
 #include <xcb/shape.h>
 
@@ -12,11 +12,11 @@
 #include <functional>
 
 #include "platform/dispatch.h"
-#include "platform/linux/compositor_watch.h"
 #include "platform/linux/qt_application.h"
-#include "platform/linux/stacking_watch.h"
-#include "platform/linux/tray_notice.h"
-#include "platform/linux/x11_properties.h"
+#include "platform/linux/tray/tray_notice.h"
+#include "platform/linux/x11/compositor_watch.h"
+#include "platform/linux/x11/stacking_watch.h"
+#include "platform/linux/x11/x11_properties.h"
 
 namespace platform::linux_desktop {
 

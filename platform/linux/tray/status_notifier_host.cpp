@@ -1,4 +1,4 @@
-#include "platform/linux/status_notifier_host.h"
+#include "platform/linux/tray/status_notifier_host.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

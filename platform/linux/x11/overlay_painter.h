@@ -7,7 +7,7 @@
 
 #include "platform/common/compositor.h"
 #include "platform/desktop.h"
-#include "platform/linux/shared_image.h"
+#include "platform/linux/x11/shared_image.h"
 
 namespace platform::linux_desktop {
 

@@ -1,13 +1,12 @@
-#include "platform/linux/status_item_mirror.h"
+#include "platform/linux/tray/status_item_mirror.h"
 
 #include <QCursor>
 #include <QTimer>
 
-#include "platform/backend.h"
 #include "platform/linux/qt_application.h"
-#include "platform/linux/status_notifier_host.h"
-#include "platform/linux/tray_icon_image.h"
-#include "platform/linux/tray_notice.h"
+#include "platform/linux/tray/status_notifier_host.h"
+#include "platform/linux/tray/tray_icon_image.h"
+#include "platform/linux/tray/tray_notice.h"
 
 namespace platform::linux_desktop {
 
@@ -64,24 +63,19 @@ void StatusItemMirror::watchImage(const std::shared_ptr<Image>& image) {
         image_->setChangeHandler([this] { scheduleSync(); });
 }
 
-}  // namespace platform::linux_desktop
-
-namespace platform::backend {
-
 std::shared_ptr<StatusItem> makeStatusItem(double length) {
-    linux_desktop::application();
+    application();
     // The mirror lives exactly as long as the item: both in one allocation, the mirror made
     // after the item and destroyed before it.
     struct Holder {
         explicit Holder(double length)
             : item(length, QSystemTrayIcon::isSystemTrayAvailable()),
-              mirror(item.button() ? std::make_unique<linux_desktop::StatusItemMirror>(item)
-                                   : nullptr) {}
+              mirror(item.button() ? std::make_unique<StatusItemMirror>(item) : nullptr) {}
         StatusItem item;
-        std::unique_ptr<linux_desktop::StatusItemMirror> mirror;
+        std::unique_ptr<StatusItemMirror> mirror;
     };
     auto holder = std::make_shared<Holder>(length);
     return std::shared_ptr<StatusItem>(holder, &holder->item);
 }
 
-}  // namespace platform::backend
+}  // namespace platform::linux_desktop

@@ -1,4 +1,4 @@
-#include "platform/linux/image_conversion.h"
+#include "platform/linux/tray/image_conversion.h"
 
 #include <QtEndian>
 #include <cstring>

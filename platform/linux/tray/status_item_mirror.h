@@ -5,9 +5,12 @@
 #include <memory>
 
 #include "platform/desktop.h"
-#include "platform/linux/menu_mirror.h"
+#include "platform/linux/tray/menu_mirror.h"
 
 namespace platform::linux_desktop {
+
+// A status item whose button, where the desktop has a tray, is shown as a tray icon with its menu.
+std::shared_ptr<StatusItem> makeStatusItem(double length);
 
 // Shows a status item as a tray icon with its menu while the item lives. Clicking the icon with
 // either button opens the menu.

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/desktop.h"
-#include "platform/linux/overlay_painter.h"
+#include "platform/linux/x11/overlay_painter.h"
 
 namespace platform::linux_desktop {
 

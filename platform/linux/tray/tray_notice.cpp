@@ -1,4 +1,4 @@
-#include "platform/linux/tray_notice.h"
+#include "platform/linux/tray/tray_notice.h"
 
 #include <QSet>
 #include <QSystemTrayIcon>

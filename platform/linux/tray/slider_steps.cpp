@@ -1,4 +1,4 @@
-#include "platform/linux/slider_steps.h"
+#include "platform/linux/tray/slider_steps.h"
 
 #include <QActionGroup>
 #include <cmath>

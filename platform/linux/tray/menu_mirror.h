@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/desktop.h"
-#include "platform/linux/slider_steps.h"
-#include "platform/linux/view_widgets.h"
+#include "platform/linux/tray/slider_steps.h"
+#include "platform/linux/tray/view_widgets.h"
 
 namespace platform::linux_desktop {
 

@@ -1,11 +1,12 @@
+#include "platform/linux/x11/windows.h"
+
 #include <map>
 #include <memory>
 
-#include "platform/backend.h"
-#include "platform/linux/overlay_window.h"
 #include "platform/linux/qt_application.h"
+#include "platform/linux/x11/overlay_window.h"
 
-namespace platform::backend {
+namespace platform::linux_desktop::x11 {
 
 namespace {
 
@@ -26,4 +27,4 @@ void windowDestroyed(Window& window) {
     shown().erase(&window);
 }
 
-}  // namespace platform::backend
+}  // namespace platform::linux_desktop::x11

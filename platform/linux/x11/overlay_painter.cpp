@@ -1,4 +1,4 @@
-#include "platform/linux/overlay_painter.h"
+#include "platform/linux/x11/overlay_painter.h"
 
 #include <QPainter>
 #include <QRegion>

@@ -1,11 +1,11 @@
-#include "platform/linux/stacking_watch.h"
+#include "platform/linux/x11/stacking_watch.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
 #include "platform/linux/qt_application.h"
-#include "platform/linux/xcb_events.h"
+#include "platform/linux/x11/xcb_events.h"
 
 namespace platform::linux_desktop {
 

@@ -12,13 +12,15 @@
 #include <optional>
 #include <vector>
 
+#include "platform/linux/x11/hot_key_grab.h"
+
 #include "platform/backend.h"
 #include "platform/dispatch.h"
-#include "platform/linux/mac_keys.h"
 #include "platform/linux/qt_application.h"
-#include "platform/linux/xcb_events.h"
+#include "platform/linux/mac_keys.h"
+#include "platform/linux/x11/xcb_events.h"
 
-namespace platform::backend {
+namespace platform::linux_desktop::x11 {
 
 namespace {
 
@@ -233,7 +235,7 @@ private:
             grab.held = true;
             if (!repeat) {
                 dispatchMainAsync([virtualKey = grab.virtualKey, mods = grab.modifiers] {
-                    deliverHotKeyPressed(virtualKey, mods);
+                    backend::deliverHotKeyPressed(virtualKey, mods);
                 });
             }
             return true;
@@ -258,4 +260,4 @@ bool grabHotKey(std::uint32_t keyCode, std::uint32_t modifiers) {
     return hotKeys().grab(keyCode, modifiers);
 }
 
-}  // namespace platform::backend
+}  // namespace platform::linux_desktop::x11
