@@ -14,6 +14,7 @@ packages=(
     xvfb picom trayer xdotool imagemagick x11-utils x11-xserver-utils python3 libglib2.0-bin
     libxkbcommon-dev
     libxcb-xkb-dev
+    libxcb-composite0-dev
     xdg-desktop-portal
     python3-gi
 )

@@ -5,6 +5,7 @@
 #include "platform/linux/tray/status_item_mirror.h"
 #include "platform/linux/tray/system_symbols.h"
 #include "platform/linux/x11/hot_key_grab.h"
+#include "platform/linux/x11/overlay_conditions.h"
 #include "platform/linux/x11/screens.h"
 #include "platform/linux/x11/windows.h"
 
@@ -14,6 +15,7 @@ const backend::DesktopBackend& desktopBackend() {
     static const backend::DesktopBackend table = [] {
         application();
         watchScreens();
+        followOverlayConditions();
         return backend::DesktopBackend{
             .runEventLoop = runEventLoop,
             .exitProcess = exitProcess,
