@@ -12,12 +12,13 @@ TOOLTIP = "_NET_WM_WINDOW_TYPE_TOOLTIP"
 
 
 class Program:
-    def __init__(self, desktop, camera_access="granted"):
+    def __init__(self, desktop, camera_access="granted", env=None):
+        """`env`: variables to set for the program beyond the desktop's."""
         self.desktop = desktop
         self.workdir = tempfile.TemporaryDirectory(prefix="tavelin-e2e-")
         self.log_path = os.path.join(self.workdir.name, "stderr")
         self.report_path = os.path.join(self.workdir.name, "report")
-        env = dict(desktop.env)
+        env = dict(desktop.env, **(env or {}))
         env["TAVELIN_E2E_CAMERA_ACCESS"] = camera_access
         env["TAVELIN_E2E_REPORT"] = self.report_path
         with open(self.log_path, "wb") as log:
