@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
 
 namespace {
@@ -88,20 +89,23 @@ void shirt(cairo_t* cr, double bodyX) {
     cairo_restore(cr);
 }
 
-void head(cairo_t* cr, double x, double y, double t) {
-    cairo_rectangle(cr, x - 42, y + 100, 84, 110);
+void neck(cairo_t* cr, double x, double y) {
+    cairo_rectangle(cr, x - 42, y + 100, 84, 150);
     setColour(cr, 0xd99a66);
     cairo_fill(cr);
+}
+
+void head(cairo_t* cr, double x, double y, double t) {
     fillEllipse(cr, x, y - 25, 134, 160, 0x3b2414);
     fillEllipse(cr, x - 120, y + 10, 20, 32, 0xe8b07a);
     fillEllipse(cr, x + 120, y + 10, 20, 32, 0xe8b07a);
     fillEllipse(cr, x, y + 15, 120, 142, 0xe8b07a);
-    // The hair's fringe over the forehead.
-    cairo_save(cr);
-    ellipse(cr, x, y + 15, 120, 142);
-    cairo_clip(cr);
-    fillEllipse(cr, x + 20, y - 125, 150, 70, 0x3b2414);
-    cairo_restore(cr);
+    // The fringe, swept to one side.
+    cairo_move_to(cr, x - 124, y - 10);
+    cairo_curve_to(cr, x - 110, y - 200, x + 90, y - 210, x + 124, y - 20);
+    cairo_curve_to(cr, x + 60, y - 90, x - 40, y - 70, x - 124, y - 10);
+    setColour(cr, 0x3b2414);
+    cairo_fill(cr);
 
     const bool blinking = std::fmod(t, 3.3) < 0.16;
     const double lookX = 11 * std::sin(2 * pi * t / 4.1), lookY = 4 * std::cos(2 * pi * t / 2.9);
@@ -139,9 +143,12 @@ void draw(GstElement*, cairo_t* cr, guint64 timestamp, guint64, gpointer) {
     cairo_scale(cr, scale, scale);
     room(cr, width);
     const double bodyX = width / 2 + 45 * std::sin(2 * pi * t / 5.3);
+    const double headX = bodyX + 12 * std::sin(2 * pi * t / 2.6);
+    const double headY = 300 + 8 * std::sin(2 * pi * t / 3.1);
+    neck(cr, headX, headY);
     waving(cr, bodyX, t);
     shirt(cr, bodyX);
-    head(cr, bodyX + 12 * std::sin(2 * pi * t / 2.6), 300 + 8 * std::sin(2 * pi * t / 3.1), t);
+    head(cr, headX, headY, t);
     cairo_restore(cr);
 }
 
