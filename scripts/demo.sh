@@ -83,7 +83,7 @@ if [ $inside = yes ]; then
     exit 0
 fi
 
-for tool in Xvfb picom trayer xterm xcalc xsetroot xdotool import gst-launch-1.0; do
+for tool in Xvfb picom trayer xterm xcalc xwininfo xdotool import gst-launch-1.0; do
     command -v "$tool" >/dev/null ||
         { echo "$tool is missing: run scripts/install-deps.sh" >&2; exit 1; }
 done
@@ -113,14 +113,13 @@ unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM XAUTHORITY
 picom --backend xrender --config /dev/null --no-fading-openclose >/dev/null 2>&1 &
 pids+=($!)
 wait_for "picom" owned _NET_WM_CM_S0
-xsetroot -solid '#35506b'
 # Windows to work in beneath the overlay. Without a window manager the window mapped last is on
 # top, so they are mapped before the tray.
-xterm -title "Terminal" -geometry 92x34+90+140 -fa "DejaVu Sans Mono" -fs 12 -bg '#fdf6e3' \
+xterm -title "Terminal" -geometry 100x34+60+120 -fa "DejaVu Sans Mono" -fs 12 -bg '#fdf6e3' \
     -fg '#33302a' -e sh -c "cd '$repository' && printf '\$ head -n 24 README.md\n' &&
         head -n 24 README.md && exec sleep 600" >/dev/null 2>&1 &
 pids+=($!)
-xcalc -geometry 330x460+1180+260 >/dev/null 2>&1 &
+xcalc -geometry 330x460+1260+260 >/dev/null 2>&1 &
 pids+=($!)
 wait_for "the terminal" viewable Terminal
 wait_for "the calculator" viewable Calculator
