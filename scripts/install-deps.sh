@@ -15,6 +15,12 @@ packages=(
     libxkbcommon-dev
     xdg-desktop-portal
     python3-gi
+    libwayland-dev
+    libwayland-bin
+    wayland-protocols
+    sway
+    grim
+    xwayland
 )
 
 missing=()

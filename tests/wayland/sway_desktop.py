@@ -10,9 +10,11 @@ moves it there (once; call it before starting threads), and SwayDesktop does so 
 import ctypes
 import json
 import os
+import select
 import shutil
 import subprocess
 import tempfile
+import time
 
 from desktop import die_with_parent, stop, wait_until
 
@@ -85,6 +87,28 @@ class Screenshot:
         return tuple(self.pixels[offset:offset + 3])
 
 
+class Lines:
+    """The lines a process writes, each waited for at most a timeout. Reads the pipe itself:
+    a buffered reader would take lines that select() then no longer sees."""
+
+    def __init__(self, stream):
+        self.fd = stream.fileno()
+        self.buffer = b""
+
+    def next(self, timeout=15.0):
+        """The next line, or None when none comes in time."""
+        deadline = time.monotonic() + timeout
+        while b"\n" not in self.buffer:
+            remaining = deadline - time.monotonic()
+            ready, _, _ = select.select([self.fd], [], [], max(remaining, 0))
+            chunk = os.read(self.fd, 4096) if ready else b""
+            if not chunk:
+                return None
+            self.buffer += chunk
+        line, self.buffer = self.buffer.split(b"\n", 1)
+        return line.decode().strip()
+
+
 class NativeWindow:
     """A native Wayland window of one colour that reports the clicks it gets."""
 
@@ -92,19 +116,19 @@ class NativeWindow:
         self.colour = colour
         self.process = subprocess.Popen(
             [WINDOW_TOOL, rgb_hex(colour)] + (["fullscreen"] if fullscreen else []), env=env,
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
-            preexec_fn=die_with_parent)
-        line = self.process.stdout.readline()
-        if not line.startswith("shown "):
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
+        self.lines = Lines(self.process.stdout)
+        line = self.lines.next()
+        if not line or not line.startswith("shown "):
             raise AssertionError("the native window did not show")
 
     def report(self, timeout=15.0):
-        import select
-        ready, _, _ = select.select([self.process.stdout], [], [], timeout)
-        return self.process.stdout.readline().strip() if ready else None
-
-    def close(self):
-        stop(self.process)
+        """The next click the window reports, or None when none comes in time."""
+        deadline = time.monotonic() + timeout
+        while True:
+            line = self.lines.next(max(deadline - time.monotonic(), 0))
+            if not line or line.startswith("click "):
+                return line
 
 
 class SwayDesktop:
@@ -248,6 +272,24 @@ class SwayDesktop:
         return Screenshot(self.env)
 
     def native_window(self, colour, fullscreen=False):
+        """A native window, on the workspace in focus once this returns."""
+        before = self.views()
         window = NativeWindow(self.env, colour, fullscreen)
         self.processes.append(window.process)
+        wait_until(lambda: len(self.views()) > len(before), "sway to place the native window")
         return window
+
+    def views(self):
+        """The windows sway manages, as (workspace, pid)."""
+        found = []
+
+        def walk(node, workspace):
+            if node.get("type") == "workspace":
+                workspace = node["name"]
+            if node.get("pid") and node.get("type") in ("con", "floating_con"):
+                found.append((workspace, node["pid"]))
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                walk(child, workspace)
+
+        walk(self.swaymsg(kind="get_tree"), None)
+        return found

@@ -16,6 +16,7 @@
 namespace {
 
 struct Window {
+    wl_display* display = nullptr;
     wl_compositor* compositor = nullptr;
     wl_shm* shm = nullptr;
     wl_seat* seat = nullptr;
@@ -55,6 +56,8 @@ void show(Window& w) {
     wl_surface_attach(w.surface, buffer, 0, 0);
     wl_surface_damage_buffer(w.surface, 0, 0, width, height);
     wl_surface_commit(w.surface);
+    // The compositor has the picture before anyone hears of it.
+    wl_display_flush(w.display);
     if (width != w.shownWidth || height != w.shownHeight) {
         w.shownWidth = width;
         w.shownHeight = height;
@@ -169,6 +172,7 @@ int main(int argc, char** argv) {
     wl_display* display = wl_display_connect(nullptr);
     if (!display)
         return 1;
+    w.display = display;
     wl_registry* registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &registryListener, &w);
     wl_display_roundtrip(display);
