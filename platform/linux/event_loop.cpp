@@ -5,11 +5,18 @@
 
 #include "platform/backend.h"
 #include "platform/linux/qt_application.h"
+#include "platform/linux/start_up.h"
+#include "platform/linux/termination_signals.h"
 
 namespace platform::backend {
 
 void runEventLoop() {
-    linux_desktop::application().exec();
+    auto& application = linux_desktop::application();
+    // Not before: a signal that came during the launch sequence ends the program only once the
+    // sequence is done, as Quit would.
+    linux_desktop::routeTerminationSignals();
+    linux_desktop::startUpFinished();
+    application.exec();
 }
 
 void exitProcess(int status) {
