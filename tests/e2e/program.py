@@ -8,6 +8,7 @@ import tempfile
 from desktop import die_with_parent, stop, wait_until
 
 PROGRAM = os.environ.get("TAVELIN_E2E_PROGRAM", "")
+SIGNAL_AT_LOAD_LIB = os.environ.get("TAVELIN_E2E_SIGNAL_AT_LOAD_LIB", "")
 TOOLTIP = "_NET_WM_WINDOW_TYPE_TOOLTIP"
 
 
@@ -23,10 +24,11 @@ class Program:
     """The program; `program_dir`, when given, is a directory the program is started from (a
     link to it is made there), so it looks for its icon there. `camera_start` "hangs" makes the
     camera hang in its start. With `stderr_pipe` its standard error is a pipe, read through
-    `stderr`."""
+    `stderr`. `signal_at_load` is sent to the program by itself while its libraries load.
+    `extra_env` is added to its environment."""
 
     def __init__(self, desktop, camera_access="granted", program_dir=None, camera_start="works",
-                 stderr_pipe=False):
+                 stderr_pipe=False, signal_at_load=None, extra_env=None):
         self.desktop = desktop
         self.workdir = tempfile.TemporaryDirectory(prefix="tavelin-e2e-")
         self.log_path = os.path.join(self.workdir.name, "stderr")
@@ -35,6 +37,10 @@ class Program:
         env["TAVELIN_E2E_CAMERA_ACCESS"] = camera_access
         env["TAVELIN_E2E_CAMERA_START"] = camera_start
         env["TAVELIN_E2E_REPORT"] = self.report_path
+        env.update(extra_env or {})
+        if signal_at_load is not None:
+            env["LD_PRELOAD"] = SIGNAL_AT_LOAD_LIB
+            env["TAVELIN_E2E_SIGNAL_AT_LOAD"] = str(int(signal_at_load))
         program = PROGRAM
         if program_dir is not None:
             program = os.path.join(program_dir, os.path.basename(PROGRAM))
