@@ -10,8 +10,13 @@ packages=(
     libxcb-xfixes0-dev libxcb-keysyms1-dev libxcb-icccm4-dev libxext-dev
     libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base
     gstreamer1.0-plugins-good gstreamer1.0-tools gstreamer1.0-pipewire pipewire wireplumber dbus
+    libpipewire-0.3-dev
     xvfb picom trayer xdotool imagemagick x11-utils x11-xserver-utils python3 libglib2.0-bin
     libglib2.0-dev
+    libxkbcommon-dev
+    libxcb-xkb-dev
+    xdg-desktop-portal
+    python3-gi
 )
 
 missing=()

@@ -125,10 +125,9 @@ bool isMainThread() {
            !headless::onWorkQueue();  // a forked child runs queued jobs on the main thread
 }
 
-namespace backend {
+namespace headless::desktop_detail {
 
 void runEventLoop() {
-    using namespace headless::desktop_detail;
     becomeMainThread();
     for (;;) {
         const auto seen = headless::activityCount();
@@ -147,7 +146,7 @@ void runEventLoop() {
     }
 }
 
-}  // namespace backend
+}  // namespace headless::desktop_detail
 
 namespace headless {
 

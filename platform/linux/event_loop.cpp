@@ -1,22 +1,23 @@
+#include "platform/linux/event_loop.h"
+
 #include <cstdio>
 #include <cstdlib>
 
 #include <QApplication>
 
-#include "platform/backend.h"
 #include "platform/linux/qt_application.h"
 #include "platform/linux/start_up.h"
 #include "platform/linux/termination_signals.h"
 
-namespace platform::backend {
+namespace platform::linux_desktop {
 
 void runEventLoop() {
-    auto& application = linux_desktop::application();
+    auto& app = application();
     // Not before: a signal that came during the launch sequence ends the program only once the
     // sequence is done, as Quit would.
-    linux_desktop::routeTerminationSignals();
-    linux_desktop::startUpFinished();
-    application.exec();
+    routeTerminationSignals();
+    startUpFinished();
+    app.exec();
 }
 
 void exitProcess(int status) {
@@ -28,9 +29,9 @@ void exitProcess(int status) {
 }
 
 void activationPolicyChanged(ActivationPolicy policy) {
-    linux_desktop::application();
+    application();
     // A program that lives in the tray keeps running when its last window closes.
     QApplication::setQuitOnLastWindowClosed(policy == ActivationPolicy::regular);
 }
 
-}  // namespace platform::backend
+}  // namespace platform::linux_desktop

@@ -38,8 +38,8 @@ std::unique_ptr<Observation> GstCaptureDevice::observeInUseByAnotherApplication(
 
 BusyFlag& GstCaptureDevice::busy() const {
     std::call_once(watchStarted_, [this] {
-        if (std::optional<std::uint32_t> node = pipewireNodeId(device_.get())) {
-            watch_ = std::make_unique<PipeWireBusyWatch>(*node, busy_);
+        if (std::optional<std::string> node = pipewireNodeName(device_.get())) {
+            watch_ = std::make_unique<PipeWireBusyWatch>(std::move(*node), busy_);
         } else if (std::optional<std::string> path = deviceNodePath(device_.get())) {
             watch_ = std::make_unique<NodeBusyWatch>(*path, busy_);
         }

@@ -27,7 +27,7 @@ public:
     GstDevice* gstDevice() const { return device_.get(); }
 
 private:
-    // Watching starts on first interest: it costs a helper process or an inotify descriptor.
+    // Watching starts on first interest: it costs a PipeWire connection or an inotify descriptor.
     BusyFlag& busy() const;
 
     ObjectPtr<GstDevice> device_;

@@ -1,7 +1,5 @@
 #include "platform/linux/camera/device_properties.h"
 
-#include <charconv>
-#include <cstring>
 #include <memory>
 
 namespace platform::gst {
@@ -28,18 +26,13 @@ std::optional<std::string> deviceNodePath(GstDevice* device) {
     return std::string(path);
 }
 
-std::optional<std::uint32_t> pipewireNodeId(GstDevice* device) {
+std::optional<std::string> pipewireNodeName(GstDevice* device) {
     Properties props = properties(device);
     if (!props || !gst_structure_has_name(props.get(), "pipewire-proplist")) {
         return std::nullopt;
     }
-    // PipeWire hands its properties over as strings.
-    const gchar* text = gst_structure_get_string(props.get(), "object.id");
-    std::uint32_t id = 0;
-    if (!text || std::from_chars(text, text + std::strlen(text), id).ec != std::errc()) {
-        return std::nullopt;
-    }
-    return id;
+    const gchar* name = gst_structure_get_string(props.get(), "node.name");
+    return name && *name ? std::optional<std::string>(name) : std::nullopt;
 }
 
 }  // namespace platform::gst

@@ -2,7 +2,6 @@
 
 #include <gst/gst.h>
 
-#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -11,7 +10,8 @@ namespace platform::gst {
 // The device node a device is opened through (V4L2 cameras name theirs), if any.
 std::optional<std::string> deviceNodePath(GstDevice* device);
 
-// The PipeWire node id of a camera that PipeWire's device provider offers.
-std::optional<std::uint32_t> pipewireNodeId(GstDevice* device);
+// The PipeWire node name of a camera that PipeWire's device provider offers: a camera that
+// vanishes and returns comes back as a new node under the same name.
+std::optional<std::string> pipewireNodeName(GstDevice* device);
 
 }  // namespace platform::gst

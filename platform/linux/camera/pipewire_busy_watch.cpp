@@ -1,96 +1,172 @@
 #include "platform/linux/camera/pipewire_busy_watch.h"
 
-#include <fcntl.h>
 #include <glib-unix.h>
-#include <poll.h>
+#include <pipewire/pipewire.h>
 #include <unistd.h>
 
-#include <array>
-#include <cerrno>
-#include <chrono>
+#include <mutex>
 
 #include "platform/linux/camera/backend_thread.h"
+#include "platform/linux/camera/pipewire_graph.h"
 
 namespace platform::gst {
-namespace {
 
-// The first batch is the whole graph; a server that has not sent it by then is not answering.
-constexpr std::chrono::milliseconds firstBatchTimeout{3000};
+class PipeWireConnection : public std::enable_shared_from_this<PipeWireConnection> {
+public:
+    PipeWireConnection(std::string nodeName, std::shared_ptr<BusyFlag> flag)
+        : nodeName_(std::move(nodeName)), flag_(std::move(flag)) {}
 
-}  // namespace
-
-PipeWireBusyWatch::PipeWireBusyWatch(std::uint32_t node, std::shared_ptr<BusyFlag> flag)
-    : node_(node),
-      flag_(std::move(flag)),
-      dump_(ChildProcess::start({"pw-dump", "--monitor", "--no-colors"})) {
-    if (!dump_) {
-        return;
-    }
-    int fd = dump_->output();
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    // The initial value must reflect the graph as it is, so the first batch is awaited here.
-    auto deadline = std::chrono::steady_clock::now() + firstBatchTimeout;
-    bool open = true;
-    while (open && !seenGraph_) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        pollfd ready{fd, POLLIN, 0};
-        if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
-            break;
+    ~PipeWireConnection() {
+        stopListening();
+        if (loop_) {
+            pw_loop_enter(loop_);
+            disconnect();
+            if (context_) {
+                pw_context_destroy(context_);
+            }
+            pw_loop_leave(loop_);
+            pw_loop_destroy(loop_);
         }
-        open = read();
     }
-    if (!open) {
-        dump_.reset();
-        return;
+
+    // Backend thread only.
+    void open() {
+        static std::once_flag initialised;
+        std::call_once(initialised, [] { pw_init(nullptr, nullptr); });
+        loop_ = pw_loop_new(nullptr);
+        if (!loop_) {
+            return;
+        }
+        pw_loop_enter(loop_);
+        context_ = pw_context_new(loop_, nullptr, 0);
+        core_ = context_ ? pw_context_connect(context_, nullptr, 0) : nullptr;
+        if (core_) {
+            static const pw_core_events coreEvents = [] {
+                pw_core_events events{};
+                events.version = PW_VERSION_CORE_EVENTS;
+                events.done = &PipeWireConnection::onDone;
+                events.error = &PipeWireConnection::onError;
+                return events;
+            }();
+            static const pw_registry_events registryEvents = [] {
+                pw_registry_events events{};
+                events.version = PW_VERSION_REGISTRY_EVENTS;
+                events.global = &PipeWireConnection::onGlobal;
+                events.global_remove = &PipeWireConnection::onGlobalRemove;
+                return events;
+            }();
+            pw_core_add_listener(core_, &coreListener_, &coreEvents, this);
+            registry_ = pw_core_get_registry(core_, PW_VERSION_REGISTRY, 0);
+            pw_registry_add_listener(registry_, &registryListener_, &registryEvents, this);
+            // Every global present now is announced before the answer to this.
+            initialSync_ = pw_core_sync(core_, PW_ID_CORE, 0);
+        }
+        pw_loop_leave(loop_);
+        if (!core_) {
+            return;
+        }
+        source_ = g_unix_fd_source_new(pw_loop_get_fd(loop_), G_IO_IN);
+        g_source_set_callback(source_, G_SOURCE_FUNC(&PipeWireConnection::onReady), this, nullptr);
+        attachToBackend(source_);
     }
-    runOnBackendAndWait([this, fd] {
-        output_ =
-            g_unix_fd_source_new(fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR));
-        g_source_set_callback(output_, G_SOURCE_FUNC(&PipeWireBusyWatch::onOutput), this, nullptr);
-        attachToBackend(output_);
-    });
+
+private:
+    static gboolean onReady(gint, GIOCondition, gpointer self) {
+        auto* connection = static_cast<PipeWireConnection*>(self);
+        pw_loop_enter(connection->loop_);
+        pw_loop_iterate(connection->loop_, 0);
+        pw_loop_leave(connection->loop_);
+        return G_SOURCE_CONTINUE;
+    }
+
+    static void onGlobal(void* self, uint32_t id, uint32_t, const char* type, uint32_t,
+                         const spa_dict* props) {
+        auto* connection = static_cast<PipeWireConnection*>(self);
+        connection->graph_.add(id, type, props);
+        connection->publish();
+    }
+
+    static void onGlobalRemove(void* self, uint32_t id) {
+        auto* connection = static_cast<PipeWireConnection*>(self);
+        connection->graph_.remove(id);
+        connection->publish();
+    }
+
+    static void onDone(void* self, uint32_t id, int seq) {
+        auto* connection = static_cast<PipeWireConnection*>(self);
+        if (id == PW_ID_CORE && seq == connection->initialSync_) {
+            connection->complete_ = true;
+            connection->publish();
+        }
+    }
+
+    static void onError(void* self, uint32_t id, int, int res, const char*) {
+        auto* connection = static_cast<PipeWireConnection*>(self);
+        if (id == PW_ID_CORE && res == -EPIPE) {
+            // Without PipeWire nobody consumes the node any more. The connection goes once the
+            // loop has left this callback.
+            connection->complete_ = false;
+            connection->flag_->set(false);
+            postToBackend([self = connection->shared_from_this()] {
+                self->stopListening();
+                pw_loop_enter(self->loop_);
+                self->disconnect();
+                pw_loop_leave(self->loop_);
+            });
+        }
+    }
+
+    // Until the first picture of the graph is whole, a partial one could say "free" wrongly.
+    void publish() {
+        if (complete_) {
+            flag_->set(graph_.consumedByOtherProcess(nodeName_, getpid()));
+        }
+    }
+
+    void stopListening() {
+        if (source_) {
+            g_source_destroy(source_);
+            g_source_unref(source_);
+            source_ = nullptr;
+        }
+    }
+
+    void disconnect() {
+        if (registry_) {
+            spa_hook_remove(&registryListener_);
+            pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry_));
+            registry_ = nullptr;
+        }
+        if (core_) {
+            spa_hook_remove(&coreListener_);
+            pw_core_disconnect(core_);
+            core_ = nullptr;
+        }
+        complete_ = false;
+    }
+
+    std::string nodeName_;
+    std::shared_ptr<BusyFlag> flag_;
+    PipeWireGraph graph_;
+    pw_loop* loop_ = nullptr;
+    pw_context* context_ = nullptr;
+    pw_core* core_ = nullptr;
+    pw_registry* registry_ = nullptr;
+    spa_hook coreListener_{};
+    spa_hook registryListener_{};
+    GSource* source_ = nullptr;
+    int initialSync_ = 0;
+    bool complete_ = false;
+};
+
+PipeWireBusyWatch::PipeWireBusyWatch(std::string nodeName, std::shared_ptr<BusyFlag> flag)
+    : connection_(std::make_shared<PipeWireConnection>(std::move(nodeName), std::move(flag))) {
+    postToBackend([connection = connection_] { connection->open(); });
 }
 
 PipeWireBusyWatch::~PipeWireBusyWatch() {
-    runOnBackendAndWait([this] {
-        if (output_) {
-            g_source_destroy(output_);
-            g_source_unref(output_);
-        }
-    });
-}
-
-gboolean PipeWireBusyWatch::onOutput(gint, GIOCondition, gpointer self) {
-    auto* watch = static_cast<PipeWireBusyWatch*>(self);
-    if (watch->read()) {
-        return G_SOURCE_CONTINUE;
-    }
-    // Without PipeWire nobody consumes the node any more.
-    watch->flag_->set(false);
-    g_source_unref(watch->output_);
-    watch->output_ = nullptr;
-    return G_SOURCE_REMOVE;
-}
-
-bool PipeWireBusyWatch::read() {
-    std::array<char, 16384> buffer;
-    while (true) {
-        ssize_t length = ::read(dump_->output(), buffer.data(), buffer.size());
-        if (length == 0) {
-            return false;
-        }
-        if (length < 0) {
-            return errno == EAGAIN || errno == EINTR;
-        }
-        for (const std::string& text : splitter_.feed(std::string_view(buffer.data(), length))) {
-            if (std::optional<json::Value> batch = json::parse(text)) {
-                graph_.apply(*batch);
-                seenGraph_ = true;
-            }
-        }
-        flag_->set(graph_.consumedByOtherProcess(node_, getpid()));
-    }
+    // The last reference goes on the backend thread, after the opening posted before it.
+    postToBackend([connection = std::move(connection_)] {});
 }
 
 }  // namespace platform::gst

@@ -1,39 +1,27 @@
 #pragma once
 
-#include <glib.h>
-
-#include <cstdint>
 #include <memory>
-#include <optional>
+#include <string>
 
 #include "platform/linux/camera/busy_flag.h"
-#include "platform/linux/camera/child_process.h"
-#include "platform/linux/camera/json_value.h"
-#include "platform/linux/camera/pipewire_graph.h"
 
 namespace platform::gst {
 
-// Keeps `flag` true while a client of another process consumes the PipeWire node. PipeWire's
-// own dump tool, in monitor mode, reports every client, node and link as it comes and goes.
+class PipeWireConnection;
+
+// Keeps `flag` true while a client of another process consumes the PipeWire node of that name.
+// PipeWire's registry reports every client, node and link as it comes and goes; its loop runs
+// on the camera backend's thread, so neither construction nor events ever wait for the server.
 class PipeWireBusyWatch {
 public:
-    PipeWireBusyWatch(std::uint32_t node, std::shared_ptr<BusyFlag> flag);
+    PipeWireBusyWatch(std::string nodeName, std::shared_ptr<BusyFlag> flag);
     ~PipeWireBusyWatch();
     PipeWireBusyWatch(const PipeWireBusyWatch&) = delete;
     PipeWireBusyWatch& operator=(const PipeWireBusyWatch&) = delete;
 
 private:
-    static gboolean onOutput(gint fd, GIOCondition condition, gpointer self);
-    // Reads what is available; false once the dump has ended.
-    bool read();
-
-    std::uint32_t node_;
-    std::shared_ptr<BusyFlag> flag_;
-    std::optional<ChildProcess> dump_;
-    json::StreamSplitter splitter_;
-    PipeWireGraph graph_;
-    bool seenGraph_ = false;
-    GSource* output_ = nullptr;
+    // Lives and dies on the backend thread.
+    std::shared_ptr<PipeWireConnection> connection_;
 };
 
 }  // namespace platform::gst

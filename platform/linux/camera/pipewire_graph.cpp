@@ -1,82 +1,66 @@
 #include "platform/linux/camera/pipewire_graph.h"
 
-#include <string_view>
+#include <pipewire/pipewire.h>
+
+#include <charconv>
+#include <cstring>
 
 namespace platform::gst {
 namespace {
 
-std::optional<std::uint32_t> id(const json::Value* value) {
-    std::optional<double> number = value ? value->number() : std::nullopt;
-    if (!number || *number < 0 || *number > UINT32_MAX) {
+std::optional<std::uint32_t> number(const spa_dict* props, const char* key) {
+    const char* text = props ? spa_dict_lookup(props, key) : nullptr;
+    std::uint32_t value = 0;
+    if (!text || std::from_chars(text, text + std::strlen(text), value).ec != std::errc()) {
         return std::nullopt;
     }
-    return static_cast<std::uint32_t>(*number);
-}
-
-const json::Value* property(const json::Value& info, std::string_view key) {
-    const json::Value* props = info.member("props");
-    return props ? props->member(key) : nullptr;
+    return value;
 }
 
 }  // namespace
 
-void PipeWireGraph::apply(const json::Value& batch) {
-    if (const json::Array* objects = batch.array()) {
-        for (const json::Value& object : *objects) {
-            applyObject(object);
-        }
-    }
-}
-
-void PipeWireGraph::applyObject(const json::Value& object) {
-    std::optional<std::uint32_t> objectId = id(object.member("id"));
-    const json::Value* info = object.member("info");
-    if (!objectId || !info) {
-        return;
-    }
-    if (info->isNull()) {
-        clientPids_.erase(*objectId);
-        nodeClients_.erase(*objectId);
-        links_.erase(*objectId);
-        return;
-    }
-    const std::string* type = object.member("type") ? object.member("type")->string() : nullptr;
-    if (!type) {
-        return;
-    }
-    if (*type == "PipeWire:Interface:Client") {
+void PipeWireGraph::add(std::uint32_t id, std::string_view type, const spa_dict* props) {
+    if (type == PW_TYPE_INTERFACE_Client) {
         // The server takes this from the socket's credentials; the client cannot forge it.
-        if (std::optional<std::uint32_t> pid = id(property(*info, "pipewire.sec.pid"))) {
-            clientPids_[*objectId] = static_cast<pid_t>(*pid);
+        if (std::optional<std::uint32_t> pid = number(props, PW_KEY_SEC_PID)) {
+            clientPids_[id] = static_cast<pid_t>(*pid);
         }
-    } else if (*type == "PipeWire:Interface:Node") {
-        if (std::optional<std::uint32_t> client = id(property(*info, "client.id"))) {
-            nodeClients_[*objectId] = *client;
-        }
-    } else if (*type == "PipeWire:Interface:Link") {
-        std::optional<std::uint32_t> output = id(info->member("output-node-id"));
-        std::optional<std::uint32_t> input = id(info->member("input-node-id"));
+    } else if (type == PW_TYPE_INTERFACE_Node) {
+        const char* name = props ? spa_dict_lookup(props, PW_KEY_NODE_NAME) : nullptr;
+        nodes_[id] = Node{name ? name : "", number(props, PW_KEY_CLIENT_ID)};
+    } else if (type == PW_TYPE_INTERFACE_Link) {
+        std::optional<std::uint32_t> output = number(props, PW_KEY_LINK_OUTPUT_NODE);
+        std::optional<std::uint32_t> input = number(props, PW_KEY_LINK_INPUT_NODE);
         if (output && input) {
-            links_[*objectId] = Link{*output, *input};
+            links_[id] = Link{*output, *input};
         }
     }
 }
 
-bool PipeWireGraph::consumedByOtherProcess(std::uint32_t node, pid_t self) const {
+void PipeWireGraph::remove(std::uint32_t id) {
+    clientPids_.erase(id);
+    nodes_.erase(id);
+    links_.erase(id);
+}
+
+bool PipeWireGraph::consumedByOtherProcess(std::string_view nodeName, pid_t self) const {
     for (const auto& [linkId, link] : links_) {
-        if (link.outputNode != node) {
-            continue;
-        }
-        auto client = nodeClients_.find(link.inputNode);
-        if (client == nodeClients_.end()) {
-            return true;
-        }
-        auto pid = clientPids_.find(client->second);
-        if (pid == clientPids_.end() || pid->second != self) {
+        auto output = nodes_.find(link.outputNode);
+        if (output != nodes_.end() && output->second.name == nodeName &&
+            !isProcess(link.inputNode, self)) {
             return true;
         }
     }
     return false;
+}
+
+bool PipeWireGraph::isProcess(std::uint32_t node, pid_t pid) const {
+    auto found = nodes_.find(node);
+    if (found == nodes_.end() || !found->second.client) {
+        return false;
+    }
+    auto client = clientPids_.find(*found->second.client);
+    return client != clientPids_.end() && client->second == pid;
 }
 
 }  // namespace platform::gst

@@ -1,37 +1,43 @@
 #pragma once
 
+#include <spa/utils/dict.h>
 #include <sys/types.h>
 
 #include <cstdint>
 #include <map>
 #include <optional>
-
-#include "platform/linux/camera/json_value.h"
+#include <string>
+#include <string_view>
 
 namespace platform::gst {
 
-// What PipeWire's object dumps say about who consumes which node: clients with the process
-// behind them, nodes with their client, and links between nodes.
+// What PipeWire's registry says about who consumes which node: clients with the process behind
+// them, nodes with their name and client, and links between nodes.
 class PipeWireGraph {
 public:
-    // Applies one batch of a `pw-dump --monitor` stream: objects added or changed in full, and
-    // removed ones as an id with null info.
-    void apply(const json::Value& batch);
+    // A global the registry announced, with its properties; only clients, nodes and links matter.
+    void add(std::uint32_t id, std::string_view type, const spa_dict* props);
+    void remove(std::uint32_t id);
 
-    // Whether a link feeds the node into a node of a process other than `self`. A consumer whose
-    // process is not known counts as another one.
-    bool consumedByOtherProcess(std::uint32_t node, pid_t self) const;
+    // Whether a link feeds a node of that name into a node of a process other than `self`. A
+    // consumer whose process is not known counts as another one. Nodes are followed by name, so
+    // a camera that vanishes and returns as a new node is the same camera.
+    bool consumedByOtherProcess(std::string_view nodeName, pid_t self) const;
 
 private:
+    struct Node {
+        std::string name;
+        std::optional<std::uint32_t> client;
+    };
     struct Link {
         std::uint32_t outputNode;
         std::uint32_t inputNode;
     };
 
-    void applyObject(const json::Value& object);
+    bool isProcess(std::uint32_t node, pid_t pid) const;
 
     std::map<std::uint32_t, pid_t> clientPids_;
-    std::map<std::uint32_t, std::uint32_t> nodeClients_;
+    std::map<std::uint32_t, Node> nodes_;
     std::map<std::uint32_t, Link> links_;
 };
 

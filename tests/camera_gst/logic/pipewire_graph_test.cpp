@@ -1,82 +1,109 @@
 #include "platform/linux/camera/pipewire_graph.h"
 
 #include <gtest/gtest.h>
+#include <pipewire/pipewire.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform::gst {
 namespace {
 
-constexpr std::uint32_t camera = 36;
+constexpr const char* camera = "camera-node";
+constexpr std::uint32_t cameraId = 36;
 constexpr pid_t self = 1000;
 
-std::string client(int id, int pid) {
-    return R"({"id": )" + std::to_string(id) +
-           R"(, "type": "PipeWire:Interface:Client", "info": {"props": {"pipewire.sec.pid": )" +
-           std::to_string(pid) + "}}}";
+// Announces a global as the registry does: its type and string properties.
+void announce(PipeWireGraph& graph, std::uint32_t id, const char* type,
+              std::vector<std::pair<const char*, std::string>> props) {
+    std::vector<spa_dict_item> items;
+    for (const auto& [key, value] : props) {
+        items.push_back(SPA_DICT_ITEM_INIT(key, value.c_str()));
+    }
+    spa_dict dict = SPA_DICT_INIT(items.data(), static_cast<std::uint32_t>(items.size()));
+    graph.add(id, type, &dict);
 }
 
-std::string node(int id, int clientId) {
-    return R"({"id": )" + std::to_string(id) +
-           R"(, "type": "PipeWire:Interface:Node", "info": {"state": "running", "props": {"client.id": )" +
-           std::to_string(clientId) + "}}}";
+void client(PipeWireGraph& graph, std::uint32_t id, pid_t pid) {
+    announce(graph, id, PW_TYPE_INTERFACE_Client, {{PW_KEY_SEC_PID, std::to_string(pid)}});
 }
 
-std::string link(int id, int output, int input) {
-    return R"({"id": )" + std::to_string(id) +
-           R"(, "type": "PipeWire:Interface:Link", "info": {"output-node-id": )" +
-           std::to_string(output) + R"(, "input-node-id": )" + std::to_string(input) +
-           R"(, "props": {"client.id": 31}}})";
+void node(PipeWireGraph& graph, std::uint32_t id, std::uint32_t clientId,
+          std::string name = "stream") {
+    announce(graph, id, PW_TYPE_INTERFACE_Node,
+             {{PW_KEY_NODE_NAME, name}, {PW_KEY_CLIENT_ID, std::to_string(clientId)}});
 }
 
-std::string removed(int id) {
-    return R"({"id": )" + std::to_string(id) + R"(, "info": null})";
-}
-
-void feed(PipeWireGraph& graph, const std::string& objects) {
-    graph.apply(*json::parse("[" + objects + "]"));
+void link(PipeWireGraph& graph, std::uint32_t id, std::uint32_t output, std::uint32_t input) {
+    announce(graph, id, PW_TYPE_INTERFACE_Link,
+             {{PW_KEY_LINK_OUTPUT_NODE, std::to_string(output)},
+              {PW_KEY_LINK_INPUT_NODE, std::to_string(input)},
+              {PW_KEY_CLIENT_ID, "31"}});
 }
 
 class PipeWireGraphTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // The camera's producer, our own consumer, and another program's client.
-        feed(graph, client(35, 500) + "," + node(camera, 35) + "," + client(40, self) + "," +
-                        node(41, 40) + "," + client(50, 2000) + "," + node(51, 50));
+        client(graph, 35, 500);
+        node(graph, cameraId, 35, camera);
+        client(graph, 40, self);
+        node(graph, 41, 40);
+        client(graph, 50, 2000);
+        node(graph, 51, 50);
     }
     PipeWireGraph graph;
 };
 
 TEST_F(PipeWireGraphTest, OurOwnConsumerDoesNotMakeTheCameraBusy) {
-    feed(graph, link(60, camera, 41));
+    link(graph, 60, cameraId, 41);
     EXPECT_FALSE(graph.consumedByOtherProcess(camera, self));
 }
 
 TEST_F(PipeWireGraphTest, AnotherProcessConsumingMakesItBusyUntilItsLinkGoes) {
-    feed(graph, link(61, camera, 51));
+    link(graph, 61, cameraId, 51);
     EXPECT_TRUE(graph.consumedByOtherProcess(camera, self));
     EXPECT_FALSE(graph.consumedByOtherProcess(camera, 2000)) << "as seen from that process";
-    feed(graph, link(60, camera, 41));
+    link(graph, 60, cameraId, 41);
     EXPECT_TRUE(graph.consumedByOtherProcess(camera, 2000)) << "and now we watch too";
-    feed(graph, removed(61));
+    graph.remove(61);
     EXPECT_FALSE(graph.consumedByOtherProcess(camera, self));
 }
 
 TEST_F(PipeWireGraphTest, OnlyLinksOutOfThisNodeCount) {
-    feed(graph, link(61, 51, camera) + "," + link(62, 99, 51));
+    link(graph, 61, 51, cameraId);
+    link(graph, 62, 99, 51);
     EXPECT_FALSE(graph.consumedByOtherProcess(camera, self));
+    EXPECT_FALSE(graph.consumedByOtherProcess("another-camera", self));
 }
 
 TEST_F(PipeWireGraphTest, AConsumerOfUnknownOriginCountsAsAnotherProgram) {
-    feed(graph, link(63, camera, 77));
+    link(graph, 63, cameraId, 77);
     EXPECT_TRUE(graph.consumedByOtherProcess(camera, self));
-    feed(graph, removed(63) + "," + removed(40) + "," + link(64, camera, 41));
+    graph.remove(63);
+    graph.remove(40);
+    link(graph, 64, cameraId, 41);
     EXPECT_TRUE(graph.consumedByOtherProcess(camera, self)) << "our client's record is gone";
+    announce(graph, 65, PW_TYPE_INTERFACE_Client, {{PW_KEY_SEC_PID, "not a number"}});
+    node(graph, 66, 65);
+    graph.remove(64);
+    link(graph, 67, cameraId, 66);
+    EXPECT_TRUE(graph.consumedByOtherProcess(camera, self)) << "a client without a process";
 }
 
-TEST_F(PipeWireGraphTest, AChangedObjectReplacesItsEarlierState) {
-    feed(graph, link(61, camera, 51));
-    feed(graph, link(61, 99, 51));
+TEST_F(PipeWireGraphTest, ACameraThatReturnsAsANewNodeIsFollowedByItsName) {
+    link(graph, 61, cameraId, 51);
+    graph.remove(61);
+    graph.remove(cameraId);
+    node(graph, 70, 35, camera);
+    EXPECT_FALSE(graph.consumedByOtherProcess(camera, self));
+    link(graph, 71, 70, 51);
+    EXPECT_TRUE(graph.consumedByOtherProcess(camera, self));
+}
+
+TEST_F(PipeWireGraphTest, ALinkWithoutBothEndsIsIgnored) {
+    announce(graph, 61, PW_TYPE_INTERFACE_Link, {{PW_KEY_LINK_OUTPUT_NODE, "36"}});
     EXPECT_FALSE(graph.consumedByOtherProcess(camera, self));
 }
 
