@@ -13,24 +13,32 @@
 // provide to the backend. Only platform/ includes this header.
 namespace platform::backend {
 
-// Implemented by each desktop backend (besides the functions of dispatch.h).
+// One desktop backend: the functions the shared models call. Each backend fills one table; the
+// functions of dispatch.h belong to the backend's library besides.
+struct DesktopBackend {
+    // Dispatches events on the main thread until the loop is ended.
+    void (*runEventLoop)();
+    // Ends the process with `status` after the application has been told it will terminate.
+    // Does not return.
+    void (*exitProcess)(int status);
+    void (*activationPolicyChanged)(ActivationPolicy policy);
+    // The backend decides whether the item gets a button and mirrors it while it lives.
+    std::shared_ptr<StatusItem> (*makeStatusItem)(double length);
+    // Called when a window is made and when it is destroyed.
+    void (*windowCreated)(Window& window);
+    void (*windowDestroyed)(Window& window);
+    std::shared_ptr<Image> (*systemSymbolImage)(const std::string& name,
+                                                const std::string& accessibilityDescription);
+    std::optional<Screen> (*mainScreen)();
+    std::vector<Screen> (*screens)();
+    // Grabs the key combination system-wide; false when it cannot be had (another program holds
+    // it, or the desktop offers no global keys).
+    bool (*grabHotKey)(std::uint32_t keyCode, std::uint32_t modifiers);
+};
 
-// Dispatches events on the main thread until the loop is ended.
-void runEventLoop();
-// Ends the process with `status` after the application has been told it will terminate.
-[[noreturn]] void exitProcess(int status);
-void activationPolicyChanged(ActivationPolicy policy);
-// The backend decides whether the item gets a button and mirrors it while it lives.
-std::shared_ptr<StatusItem> makeStatusItem(double length);
-// Called when a window is made and when it is destroyed.
-void windowCreated(Window& window);
-void windowDestroyed(Window& window);
-std::shared_ptr<Image> systemSymbolImage(const std::string& name,
-                                         const std::string& accessibilityDescription);
-std::optional<Screen> mainScreen();
-std::vector<Screen> screens();
-// Grabs the key combination system-wide; false when another program holds it.
-bool grabHotKey(std::uint32_t keyCode, std::uint32_t modifiers);
+// The desktop backend of this process. Defined once per program, by the code that chooses among
+// the backends it links; the first call makes the choice, on the main thread.
+const DesktopBackend& desktop();
 
 // Implemented by the shared event manager, for the backend.
 

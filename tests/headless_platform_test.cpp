@@ -309,7 +309,7 @@ TEST_F(HeadlessPlatformTest, RunLoopReturnsWhenAskedOnceIdle) {
         });
         headless::stopRunLoopWhenIdle();
     });
-    platform::backend::runEventLoop();
+    platform::backend::desktop().runEventLoop();
     EXPECT_EQ(steps, 2);
 }
 

@@ -15,18 +15,18 @@ void Application::setDelegate(std::shared_ptr<ApplicationDelegate> delegate) {
 void Application::run() {
     if (delegate_)
         delegate_->applicationDidFinishLaunching();
-    backend::runEventLoop();
+    backend::desktop().runEventLoop();
 }
 
 void Application::setActivationPolicy(ActivationPolicy policy) {
     policy_ = policy;
-    backend::activationPolicyChanged(policy);
+    backend::desktop().activationPolicyChanged(policy);
 }
 
 void Application::terminate() {
     if (delegate_)
         delegate_->applicationWillTerminate();
-    backend::exitProcess(0);
+    backend::desktop().exitProcess(0);
 }
 
 NotificationCenter& NotificationCenter::defaultCenter() {

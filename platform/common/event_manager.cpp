@@ -91,7 +91,7 @@ OSStatus registerEventHotKey(std::uint32_t keyCode, std::uint32_t modifiers, Eve
     const bool ours = std::any_of(hotKeys.begin(), hotKeys.end(), [&](const auto& hotKey) {
         return hotKey->keyCode == keyCode && hotKey->modifiers == modifiers;
     });
-    if (ours || !backend::grabHotKey(keyCode, modifiers)) {
+    if (ours || !backend::desktop().grabHotKey(keyCode, modifiers)) {
         *outRef = nullptr;
         return eventHotKeyExistsErr;
     }

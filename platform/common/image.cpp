@@ -19,7 +19,7 @@ std::shared_ptr<Image> Image::initWithContentsOfFile(const std::string& path) {
 
 std::shared_ptr<Image> Image::imageWithSystemSymbolName(
     const std::string& name, const std::string& accessibilityDescription) {
-    return backend::systemSymbolImage(name, accessibilityDescription);
+    return backend::desktop().systemSymbolImage(name, accessibilityDescription);
 }
 
 void Image::setSize(Size size) {

@@ -4,11 +4,11 @@
 namespace platform {
 
 std::optional<Screen> Screen::mainScreen() {
-    return backend::mainScreen();
+    return backend::desktop().mainScreen();
 }
 
 std::vector<Screen> Screen::screens() {
-    return backend::screens();
+    return backend::desktop().screens();
 }
 
 }  // namespace platform

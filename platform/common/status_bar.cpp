@@ -37,7 +37,7 @@ StatusBar& StatusBar::systemStatusBar() {
 }
 
 std::shared_ptr<StatusItem> StatusBar::statusItemWithLength(double length) {
-    return backend::makeStatusItem(length);
+    return backend::desktop().makeStatusItem(length);
 }
 
 }  // namespace platform

@@ -5,13 +5,13 @@ namespace platform {
 
 Window::Window(Rect contentRect, std::uint64_t styleMask, BackingStoreType backing, bool defer)
     : frame_(contentRect), styleMask_(styleMask), backing_(backing), defer_(defer) {
-    backend::windowCreated(*this);
+    backend::desktop().windowCreated(*this);
 }
 
 Window::~Window() {
     if (contentView_)
         contentView_->setChangeHandler(nullptr);
-    backend::windowDestroyed(*this);
+    backend::desktop().windowDestroyed(*this);
 }
 
 void Window::setFrame(Rect frame, bool /*display*/) {

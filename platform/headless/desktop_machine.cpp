@@ -66,7 +66,7 @@ std::vector<std::uint8_t> symbolPixels(const std::string& name) {
 
 }  // namespace
 
-namespace backend {
+namespace headless::desktop_detail {
 
 void exitProcess(int status) {
     std::function<void(int)> handler;
@@ -147,7 +147,7 @@ bool grabHotKey(std::uint32_t keyCode, std::uint32_t modifiers) {
     return !occupied(keyCode, modifiers);
 }
 
-}  // namespace backend
+}  // namespace headless::desktop_detail
 
 namespace headless {
 

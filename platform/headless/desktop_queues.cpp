@@ -121,10 +121,9 @@ bool isMainThread() {
            !headless::onWorkQueue();  // a forked child runs queued jobs on the main thread
 }
 
-namespace backend {
+namespace headless::desktop_detail {
 
 void runEventLoop() {
-    using namespace headless::desktop_detail;
     becomeMainThread();
     for (;;) {
         const auto seen = headless::activityCount();
@@ -143,7 +142,7 @@ void runEventLoop() {
     }
 }
 
-}  // namespace backend
+}  // namespace headless::desktop_detail
 
 namespace headless {
 

@@ -1,15 +1,16 @@
+#include "platform/linux/event_loop.h"
+
 #include <cstdio>
 #include <cstdlib>
 
 #include <QApplication>
 
-#include "platform/backend.h"
 #include "platform/linux/qt_application.h"
 
-namespace platform::backend {
+namespace platform::linux_desktop {
 
 void runEventLoop() {
-    linux_desktop::application().exec();
+    application().exec();
 }
 
 void exitProcess(int status) {
@@ -21,9 +22,9 @@ void exitProcess(int status) {
 }
 
 void activationPolicyChanged(ActivationPolicy policy) {
-    linux_desktop::application();
+    application();
     // A program that lives in the tray keeps running when its last window closes.
     QApplication::setQuitOnLastWindowClosed(policy == ActivationPolicy::regular);
 }
 
-}  // namespace platform::backend
+}  // namespace platform::linux_desktop

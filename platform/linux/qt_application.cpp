@@ -8,9 +8,8 @@
 #include "platform/desktop.h"
 #include "platform/linux/main_queue.h"
 #include "platform/linux/qt_messages.h"
-#include "platform/linux/screens.h"
 #include "platform/linux/termination_signals.h"
-#include "platform/linux/xcb_events.h"
+#include "platform/linux/x11/xcb_events.h"
 
 // Last: Xlib's macros would collide with names in the Qt headers.
 #include <X11/Xlib.h>
@@ -64,7 +63,6 @@ void create(ApplicationState& s) {
     s.root = roots.data->root;
 
     installXcbEventFilter(*s.app);
-    watchScreens();
     routeTerminationSignals();
     mainQueueApplicationReady();
 }

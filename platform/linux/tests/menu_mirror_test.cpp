@@ -1,4 +1,4 @@
-#include "platform/linux/menu_mirror.h"
+#include "platform/linux/tray/menu_mirror.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/view_widgets.h"
+#include "platform/linux/tray/view_widgets.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <QString>
 #include <cstdio>
 
-#include "platform/linux/glyphs.h"
+#include "platform/linux/tray/glyphs.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

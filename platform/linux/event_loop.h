@@ -1,0 +1,12 @@
+#pragma once
+
+#include "platform/desktop.h"
+
+// The application's life on the Qt event loop, shared by the Linux desktop backends.
+namespace platform::linux_desktop {
+
+void runEventLoop();
+void exitProcess(int status);
+void activationPolicyChanged(ActivationPolicy policy);
+
+}  // namespace platform::linux_desktop

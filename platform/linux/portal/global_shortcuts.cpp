@@ -1,0 +1,245 @@
+#include "platform/linux/portal/global_shortcuts.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include "platform/backend.h"
+#include "platform/linux/portal/shortcut_trigger.h"
+
+namespace platform::linux_desktop {
+
+namespace {
+
+const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString shortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
+const QString sessionInterface = QStringLiteral("org.freedesktop.portal.Session");
+const QString toggleId = QStringLiteral("toggle");
+const QString toggleDescription = QStringLiteral("Show or hide the overlay");
+// Long enough for the bus to start the portal on first use.
+constexpr int portalStartTimeoutMs = 5000;
+
+struct Shortcut {
+    QString id;
+    QVariantMap properties;
+};
+
+}  // namespace
+}  // namespace platform::linux_desktop
+
+Q_DECLARE_METATYPE(platform::linux_desktop::Shortcut)
+
+namespace platform::linux_desktop {
+
+namespace {
+
+QDBusArgument& operator<<(QDBusArgument& argument, const Shortcut& shortcut) {
+    argument.beginStructure();
+    argument << shortcut.id << shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, Shortcut& shortcut) {
+    argument.beginStructure();
+    argument >> shortcut.id >> shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
+// Request and session handles are unique per connection; the portal builds their object paths
+// from our tokens, so we can listen on a path before the call that creates it.
+QString nextToken() {
+    static unsigned counter = 0;
+    return QStringLiteral("tavelin%1").arg(++counter);
+}
+
+QString senderPathElement(const QDBusConnection& bus) {
+    return bus.baseService().mid(1).replace(QLatin1Char('.'), QLatin1Char('_'));
+}
+
+// Portals of some versions return the session handle as a string, others as an object path.
+QString objectPathIn(const QVariant& value) {
+    if (value.metaType() == QMetaType::fromType<QDBusObjectPath>())
+        return value.value<QDBusObjectPath>().path();
+    return value.toString();
+}
+
+bool portalOffersShortcuts(const QDBusConnection& bus) {
+    auto get = QDBusMessage::createMethodCall(portalService, portalPath,
+                                              QStringLiteral("org.freedesktop.DBus.Properties"),
+                                              QStringLiteral("Get"));
+    get << shortcutsInterface << QStringLiteral("version");
+    return bus.call(get, QDBus::Block, portalStartTimeoutMs).type() == QDBusMessage::ReplyMessage;
+}
+
+// One portal session holding one shortcut: created, then bound; once the user has accepted,
+// each activation is a press of the hot key. Anything else leaves the program without it.
+class ShortcutSession : public QObject {
+    Q_OBJECT
+
+public:
+    ShortcutSession(QDBusConnection bus, std::uint32_t keyCode, std::uint32_t modifiers,
+                    QString trigger)
+        : QObject(QCoreApplication::instance()),
+          bus_(std::move(bus)),
+          keyCode_(keyCode),
+          modifiers_(modifiers),
+          trigger_(std::move(trigger)) {}
+
+    void start() {
+        const QString sessionToken = nextToken();
+        sessionPath_ = QStringLiteral("/org/freedesktop/portal/desktop/session/%1/%2")
+                           .arg(senderPathElement(bus_), sessionToken);
+        if (!bus_.connect(portalService, portalPath, shortcutsInterface,
+                          QStringLiteral("Activated"), this,
+                          SLOT(activated(QDBusObjectPath, QString, qulonglong, QVariantMap)))) {
+            giveUp();
+            return;
+        }
+        request(QStringLiteral("CreateSession"), {},
+                {{QStringLiteral("session_handle_token"), sessionToken}},
+                SLOT(sessionCreated(uint, QVariantMap)));
+    }
+
+private slots:
+    void sessionCreated(uint response, const QVariantMap& results) {
+        endRequest(SLOT(sessionCreated(uint, QVariantMap)));
+        if (response != 0) {
+            giveUp();
+            return;
+        }
+        const QString handle = objectPathIn(results.value(QStringLiteral("session_handle")));
+        if (!handle.isEmpty())
+            sessionPath_ = handle;
+        const QList<Shortcut> shortcuts{{toggleId,
+                                         {{QStringLiteral("description"), toggleDescription},
+                                          {QStringLiteral("preferred_trigger"), trigger_}}}};
+        request(QStringLiteral("BindShortcuts"),
+                {QVariant::fromValue(QDBusObjectPath(sessionPath_)), QVariant::fromValue(shortcuts),
+                 QString()},
+                {}, SLOT(shortcutsBound(uint, QVariantMap)));
+    }
+
+    void shortcutsBound(uint response, const QVariantMap&) {
+        endRequest(SLOT(shortcutsBound(uint, QVariantMap)));
+        if (response != 0) {
+            giveUp();
+            return;
+        }
+        bound_ = true;
+    }
+
+    void activated(const QDBusObjectPath& session, const QString& id, qulonglong,
+                   const QVariantMap&) {
+        if (bound_ && session.path() == sessionPath_ && id == toggleId)
+            backend::deliverHotKeyPressed(keyCode_, modifiers_);
+    }
+
+private:
+    // Calls `method` with `arguments` and an options map holding a fresh handle_token, having
+    // subscribed `responseSlot` to the Response of the request object it is about to create.
+    void request(const QString& method, QList<QVariant> arguments, QVariantMap options,
+                 const char* responseSlot) {
+        const QString token = nextToken();
+        requestPath_ = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
+                           .arg(senderPathElement(bus_), token);
+        if (!subscribeResponse(requestPath_, responseSlot)) {
+            giveUp();
+            return;
+        }
+        options.insert(QStringLiteral("handle_token"), token);
+        arguments.append(options);
+        auto call =
+            QDBusMessage::createMethodCall(portalService, portalPath, shortcutsInterface, method);
+        call.setArguments(arguments);
+        auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this,
+                [this, responseSlot, predicted = requestPath_](QDBusPendingCallWatcher* finished) {
+                    finished->deleteLater();
+                    const QDBusPendingReply<QDBusObjectPath> reply = *finished;
+                    // The response may already have come, and the next request begun.
+                    if (requestPath_ != predicted)
+                        return;
+                    if (reply.isError()) {
+                        unsubscribeResponse(predicted, responseSlot);
+                        giveUp();
+                        return;
+                    }
+                    // Portals older than the token scheme pick their own path.
+                    const QString actual = reply.value().path();
+                    if (actual != predicted) {
+                        unsubscribeResponse(predicted, responseSlot);
+                        requestPath_ = actual;
+                        subscribeResponse(actual, responseSlot);
+                    }
+                });
+    }
+
+    void endRequest(const char* responseSlot) {
+        unsubscribeResponse(requestPath_, responseSlot);
+        requestPath_.clear();
+    }
+
+    bool subscribeResponse(const QString& path, const char* slot) {
+        return bus_.connect(portalService, path, requestInterface, QStringLiteral("Response"), this,
+                            slot);
+    }
+
+    void unsubscribeResponse(const QString& path, const char* slot) {
+        bus_.disconnect(portalService, path, requestInterface, QStringLiteral("Response"), this,
+                        slot);
+    }
+
+    // The program goes on without the hot key; a session the portal made is closed again.
+    void giveUp() {
+        bus_.disconnect(portalService, portalPath, shortcutsInterface, QStringLiteral("Activated"),
+                        this, SLOT(activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+        bus_.asyncCall(QDBusMessage::createMethodCall(portalService, sessionPath_, sessionInterface,
+                                                      QStringLiteral("Close")));
+        deleteLater();
+    }
+
+    QDBusConnection bus_;
+    std::uint32_t keyCode_;
+    std::uint32_t modifiers_;
+    QString trigger_;
+    QString sessionPath_;
+    QString requestPath_;
+    bool bound_ = false;
+};
+
+}  // namespace
+
+bool bindGlobalShortcut(std::uint32_t keyCode, std::uint32_t modifiers) {
+    const auto trigger = shortcutTrigger(keyCode, modifiers);
+    // Without a session bus there is no portal; asking for one would have the bus library launch
+    // a bus of its own.
+    if (!trigger || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return false;
+    auto bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !portalOffersShortcuts(bus))
+        return false;
+    // The bus matches slots to signals by type name, which only a registered type has.
+    qRegisterMetaType<QDBusObjectPath>();
+    qDBusRegisterMetaType<Shortcut>();
+    qDBusRegisterMetaType<QList<Shortcut>>();
+    (new ShortcutSession(bus, keyCode, modifiers, QString::fromStdString(*trigger)))->start();
+    return true;
+}
+
+}  // namespace platform::linux_desktop
+
+#include "global_shortcuts.moc"

@@ -1,0 +1,240 @@
+"""The real desktop portal frontend on a private session bus, with the fake global-shortcuts
+backend behind it. Every process is stopped by its process id, including the services the bus
+starts on the frontend's behalf (the permission store).
+
+    with PortalRig() as portal:
+        env["DBUS_SESSION_BUS_ADDRESS"] = portal.address
+        ...
+        portal.activate(session, "toggle")
+"""
+
+import ctypes
+import os
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+from gi.repository import Gio, GLib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FRONTEND = "/usr/libexec/xdg-desktop-portal"
+DESKTOP = "tavelintest"
+BACKEND_NAME = "org.freedesktop.impl.portal.desktop.tavelintest"
+CONTROL_PATH = "/org/tavelin/test/GlobalShortcuts"
+CONTROL_INTERFACE = "org.tavelin.test.GlobalShortcutsControl"
+PORTAL_NAME = "org.freedesktop.portal.Desktop"
+# The services the frontend may start through the bus.
+ACTIVATABLE = ["org.freedesktop.impl.portal.PermissionStore.service"]
+
+
+def die_with_parent():
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+def wait_until(condition, what, timeout=15.0, interval=0.05):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out waiting for " + what)
+        time.sleep(interval)
+
+
+def stop_pid(pid, process=None):
+    try:
+        os.kill(pid, signal.SIGTERM)
+    except ProcessLookupError:
+        return
+    if process is not None:
+        try:
+            process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+        return
+    wait_until(lambda: not running(pid), "process %d to end" % pid)
+
+
+def running(pid):
+    """True while the process exists and is not a zombie (one the bus has yet to reap)."""
+    try:
+        with open("/proc/%d/stat" % pid) as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except FileNotFoundError:
+        return False
+
+
+class PortalRig:
+    """`frontend`: run the portal frontend at all; `shortcuts`: offer it the fake backend."""
+
+    def __init__(self, frontend=True, shortcuts=True, env=None):
+        self.want_frontend = frontend
+        self.want_shortcuts = shortcuts
+        self.base_env = dict(os.environ if env is None else env)
+        self.dir = None
+        self.bus = None
+        self.backend = None
+        self.frontend = None
+        self.connection = None
+        self.address = None
+        self.env = None
+
+    def __enter__(self):
+        try:
+            self.dir = tempfile.mkdtemp(prefix="tavelin-portal-")
+            self._start_bus()
+            if self.want_shortcuts:
+                self._start_backend()
+            if self.want_frontend:
+                self._start_frontend()
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        for process in (self.frontend, self.backend):
+            if process is not None and process.poll() is None:
+                stop_pid(process.pid, process)
+        if self.connection is not None:
+            # What is left on the bus was started by it for us: the permission store.
+            for pid in self._client_pids():
+                stop_pid(pid)
+            self.connection.close_sync(None)
+        if self.bus is not None and self.bus.poll() is None:
+            stop_pid(self.bus.pid, self.bus)
+        for process in (self.backend, self.bus):
+            if process is not None:
+                process.stdout.close()
+        if self.dir is not None:
+            shutil.rmtree(self.dir, ignore_errors=True)
+
+    # --- set-up ---
+
+    def _path(self, name):
+        return os.path.join(self.dir, name)
+
+    def _directory(self, name):
+        path = self._path(name)
+        os.makedirs(path, exist_ok=True)
+        return path
+
+    def _start_bus(self):
+        services = self._directory("services")
+        for name in ACTIVATABLE:
+            shutil.copy(os.path.join("/usr/share/dbus-1/services", name), services)
+        config = self._path("bus.conf")
+        with open(config, "w") as file:
+            file.write("""<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=%s</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>%s</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+""" % (self._path("bus"), services))
+        self.env = {key: value for key, value in self.base_env.items()
+                    if key not in ("DBUS_SESSION_BUS_ADDRESS", "XDG_DESKTOP_PORTAL_DIR")}
+        self.env.update({
+            "XDG_CURRENT_DESKTOP": DESKTOP,
+            "XDG_DATA_HOME": self._directory("data"),
+            "XDG_CONFIG_HOME": self._directory("config"),
+            "XDG_CACHE_HOME": self._directory("cache"),
+            "XDG_DESKTOP_PORTAL_DIR": self._directory("portals"),
+            "GIO_USE_VFS": "local",
+        })
+        self.bus = subprocess.Popen(
+            ["dbus-daemon", "--nofork", "--print-address=1", "--config-file=" + config],
+            env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+            preexec_fn=die_with_parent)
+        ready, _, _ = select.select([self.bus.stdout], [], [], 30)
+        self.address = self.bus.stdout.readline().strip() if ready else ""
+        if not self.address:
+            raise AssertionError("dbus-daemon did not start")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = self.address
+        self.connection = Gio.DBusConnection.new_for_address_sync(
+            self.address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT |
+            Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+
+    def _start_backend(self):
+        with open(os.path.join(self.env["XDG_DESKTOP_PORTAL_DIR"], DESKTOP + ".portal"),
+                  "w") as file:
+            file.write("[portal]\nDBusName=%s\nInterfaces=%s\nUseIn=%s\n" % (
+                BACKEND_NAME, "org.freedesktop.impl.portal.GlobalShortcuts", DESKTOP))
+        with open(self._path("backend.log"), "w") as log:
+            self.backend = subprocess.Popen(
+                [sys.executable, os.path.join(HERE, "fake_global_shortcuts.py"), self.address],
+                env=self.env, stdout=subprocess.PIPE, stderr=log, text=True,
+                preexec_fn=die_with_parent)
+        ready, _, _ = select.select([self.backend.stdout], [], [], 30)
+        if not ready or self.backend.stdout.readline().strip() != "ready":
+            raise AssertionError("the fake portal backend did not start")
+
+    def _start_frontend(self):
+        with open(self._path("frontend.log"), "w") as log:
+            self.frontend = subprocess.Popen([FRONTEND], env=self.env, stdout=subprocess.DEVNULL,
+                                             stderr=log, preexec_fn=die_with_parent)
+        wait_until(lambda: self._has_owner(PORTAL_NAME), "the portal frontend to take its name")
+
+    # --- the bus ---
+
+    def _call_bus(self, method, arguments, reply_type):
+        return self.connection.call_sync(
+            "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method,
+            arguments, GLib.VariantType(reply_type), Gio.DBusCallFlags.NONE, 10000,
+            None).unpack()[0]
+
+    def _has_owner(self, name):
+        return self._call_bus("NameHasOwner", GLib.Variant("(s)", (name,)), "(b)")
+
+    def _client_pids(self):
+        ours = {os.getpid()}
+        pids = set()
+        for name in self._call_bus("ListNames", None, "(as)"):
+            if not name.startswith(":"):
+                continue
+            try:
+                pid = self._call_bus("GetConnectionUnixProcessID", GLib.Variant("(s)", (name,)),
+                                     "(u)")
+            except GLib.Error:
+                continue
+            if pid not in ours:
+                pids.add(pid)
+        return pids
+
+    # --- the fake backend ---
+
+    def _control(self, method, arguments=None, reply_type=None):
+        reply = self.connection.call_sync(
+            BACKEND_NAME, CONTROL_PATH, CONTROL_INTERFACE, method, arguments,
+            GLib.VariantType(reply_type) if reply_type else None, Gio.DBusCallFlags.NONE, 10000,
+            None)
+        return reply.unpack()[0] if reply_type else None
+
+    def set_answer(self, trigger, response):
+        """How the user answers a binding whose preferred trigger is `trigger` (0 accepts)."""
+        self._control("SetAnswer", GLib.Variant("(su)", (trigger, response)))
+
+    def bindings(self):
+        """(session, shortcut id, description, preferred trigger, answer) for every binding."""
+        return [tuple(binding) for binding in self._control("Bindings", None, "(a(osssu))")]
+
+    def closed_sessions(self):
+        return list(self._control("ClosedSessions", None, "(ao)"))
+
+    def activate(self, session, shortcut_id):
+        """The user presses the shortcut `shortcut_id` of `session` (and lets go)."""
+        self._control("Activate", GLib.Variant("(os)", (session, shortcut_id)))
