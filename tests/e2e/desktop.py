@@ -167,9 +167,9 @@ class Desktop:
         wait_until(lambda: self.pixel(5, SCREEN_HEIGHT - 5) == self.beneath,
                    "the probe window to show")
 
-    def hold_hot_key(self):
-        """Another program takes Super+Alt+G (without lock keys) first."""
-        self.holder = subprocess.Popen([X11_TOOL, "hold-hot-key"], env=self.env,
+    def hold_hot_key(self, key="g"):
+        """Another program takes Super+Alt+`key` (without lock keys)."""
+        self.holder = subprocess.Popen([X11_TOOL, "hold-hot-key", key], env=self.env,
                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                        text=True, preexec_fn=die_with_parent)
         if self.holder.stdout.readline().strip() != "held":

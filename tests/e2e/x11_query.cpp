@@ -6,8 +6,9 @@
 //   stack                 the root window's children, bottom to top
 //   pixels X Y W H        the screen's pixels in that rectangle, one row a line, "RRGGBB" each
 //   focus                 the window with the keyboard focus
-//   hold-hot-key          grabs Super+Alt+G (without lock keys) as another program would, prints
-//                         "held", then "press" for each press it gets, until killed
+//   hold-hot-key [KEY]    grabs Super+Alt+KEY (G when not given; without lock keys) as another
+//                         program would, prints "held", then "press" for each press it gets,
+//                         until killed
 #include <xcb/xcb.h>
 
 #include <cstdio>
@@ -150,12 +151,12 @@ xcb_keycode_t keycodeOf(const Display& d, xcb_keysym_t keysym) {
     return 0;
 }
 
-int holdHotKey(const Display& d) {
-    const xcb_keycode_t g = keycodeOf(d, 'g');
+int holdHotKey(const Display& d, char key) {
+    const xcb_keycode_t code = keycodeOf(d, key);
     auto error = own(xcb_request_check(
         d.connection, xcb_grab_key_checked(d.connection, 0, d.root, XCB_MOD_MASK_4 | XCB_MOD_MASK_1,
-                                           g, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
-    if (error || !g)
+                                           code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
+    if (error || !code)
         return 1;
     std::printf("held\n");
     std::fflush(stdout);
@@ -197,11 +198,11 @@ int main(int argc, char** argv) {
                       std::atoi(argv[5]));
     if (command == "focus" && argc == 2)
         return focus(d);
-    if (command == "hold-hot-key" && argc == 2)
-        return holdHotKey(d);
-    std::fprintf(
-        stderr,
-        "usage: %s owner SELECTION | windows | stack | pixels X Y W H | focus | hold-hot-key\n",
-        argv[0]);
+    if (command == "hold-hot-key" && (argc == 2 || (argc == 3 && std::strlen(argv[2]) == 1)))
+        return holdHotKey(d, argc == 3 ? argv[2][0] : 'g');
+    std::fprintf(stderr,
+                 "usage: %s owner SELECTION | windows | stack | pixels X Y W H | focus | "
+                 "hold-hot-key [KEY]\n",
+                 argv[0]);
     return 2;
 }

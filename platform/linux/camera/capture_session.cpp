@@ -61,15 +61,22 @@ void deleteWeak(gpointer weak) {
 
 SessionCore::~SessionCore() {
     std::lock_guard lock(stateMutex_);
-    removal_.reset();
+    following_.reset();
+    dismantle();
+}
+
+void SessionCore::dismantle() {
     if (busWatch_) {
         g_source_destroy(busWatch_);
         g_source_unref(busWatch_);
+        busWatch_ = nullptr;
     }
     if (pipeline_) {
         gst_element_set_state(pipeline_, GST_STATE_NULL);
         gst_object_unref(pipeline_);
+        pipeline_ = nullptr;
     }
+    running_ = false;
 }
 
 bool SessionCore::canAdd(const CaptureDeviceInput& input) const {
@@ -86,11 +93,18 @@ void SessionCore::add(std::shared_ptr<CaptureDeviceInput> input) {
     }
     input_ = std::move(ours);
     std::weak_ptr<SessionCore> weakSelf = weak_from_this();
-    removal_ = onDeviceRemoved(input_->gstDevice()->gstDevice(), [weakSelf] {
-        if (auto self = weakSelf.lock()) {
-            self->lose();
-        }
-    });
+    following_ = followDevice(
+        input_->gstDevice()->gstDevice(),
+        [weakSelf] {
+            if (auto self = weakSelf.lock()) {
+                self->lose();
+            }
+        },
+        [weakSelf](ObjectPtr<GstDevice> device) {
+            if (auto self = weakSelf.lock()) {
+                self->resume(std::move(device));
+            }
+        });
 }
 
 bool SessionCore::build(GstElement* source) {
@@ -158,6 +172,11 @@ void SessionCore::start() {
         return;
     }
     std::lock_guard lock(stateMutex_);
+    wanted_ = true;
+    startLocked();
+}
+
+void SessionCore::startLocked() {
     if (running_ || !pipeline_ || cameraLost_) {
         return;
     }
@@ -175,6 +194,7 @@ void SessionCore::stop() {
         return;
     }
     std::lock_guard lock(stateMutex_);
+    wanted_ = false;
     halt();
 }
 
@@ -199,6 +219,22 @@ void SessionCore::lose() {
     }
     if (wasRunning) {
         forgetPicture();
+    }
+}
+
+void SessionCore::resume(ObjectPtr<GstDevice> device) {
+    std::lock_guard lock(stateMutex_);
+    if (!cameraLost_) {
+        return;
+    }
+    ObjectPtr<GstElement> source = makeSourceElement(device.get());
+    dismantle();
+    if (!source || !build(source.get())) {
+        return;
+    }
+    cameraLost_ = false;
+    if (wanted_) {
+        startLocked();
     }
 }
 

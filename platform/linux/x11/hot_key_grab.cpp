@@ -1,5 +1,9 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
+// The keyboard extension's header names a field `explicit`, which C++ reserves.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 
 #include <array>
 #include <cstdint>
@@ -28,8 +32,10 @@ constexpr xcb_keysym_t numLockKeysym = 0xff7f;
 struct Grab {
     std::uint32_t virtualKey;
     std::uint32_t modifiers;
-    xcb_keycode_t keycode;
+    xcb_keysym_t keysym;
     std::uint16_t xModifiers;
+    // The key's keycode in the present keymap while the grab is ours, XCB_NO_SYMBOL otherwise.
+    xcb_keycode_t keycode = XCB_NO_SYMBOL;
     bool held = false;
     std::optional<xcb_timestamp_t> releasedAt;
 };
@@ -68,13 +74,51 @@ std::uint16_t numLockMask() {
     return mask;
 }
 
+// The lock keys change the reported modifiers; a grab for each of their combinations makes the
+// hot key work whatever locks are on.
+std::array<std::uint16_t, 4> lockMasks() {
+    const std::uint16_t numLock = numLockMask();
+    return {0, XCB_MOD_MASK_LOCK, numLock, static_cast<std::uint16_t>(XCB_MOD_MASK_LOCK | numLock)};
+}
+
+// The first event code of the keyboard extension on Qt's connection, when the server has it.
+std::optional<std::uint8_t> xkbFirstEvent() {
+    const auto* extension = xcb_get_extension_data(xcbConnection(), &xcb_xkb_id);
+    if (!extension || !extension->present)
+        return std::nullopt;
+    return extension->first_event;
+}
+
+// With detectable auto-repeat the server reports a held key's repeats as presses without
+// releases, so a release followed by a press is always a new press, however close in time.
+bool enableDetectableAutoRepeat() {
+    auto* connection = xcbConnection();
+    auto* use = xcb_xkb_use_extension_reply(
+        connection, xcb_xkb_use_extension(connection, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION),
+        nullptr);
+    const bool supported = use && use->supported;
+    std::free(use);
+    if (!supported)
+        return false;
+    constexpr std::uint32_t flag = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
+    auto* reply = xcb_xkb_per_client_flags_reply(
+        connection,
+        xcb_xkb_per_client_flags(connection, XCB_XKB_ID_USE_CORE_KBD, flag, flag, 0, 0, 0),
+        nullptr);
+    const bool enabled = reply && (reply->value & flag);
+    std::free(reply);
+    return enabled;
+}
+
 // Presses of a grabbed combination reach the root window whatever has the focus. Held keys
-// repeat: only the first press of a hold counts, whether the server reports repeats as presses
-// alone or as release-press pairs with one timestamp.
+// repeat: only the first press of a hold counts. Keymap changes move keys to other keycodes and
+// NumLock to another modifier; the grabs follow them.
 class HotKeyGrabs {
 public:
-    HotKeyGrabs() : lockMasks_{0, XCB_MOD_MASK_LOCK, numLockMask(), 0} {
-        lockMasks_[3] = XCB_MOD_MASK_LOCK | lockMasks_[2];
+    HotKeyGrabs()
+        : lockMasks_(lockMasks()),
+          xkbFirstEvent_(xkbFirstEvent()),
+          detectableAutoRepeat_(xkbFirstEvent_ && enableDetectableAutoRepeat()) {
         linux_desktop::addXcbEventListener(
             [this](const xcb_generic_event_t& event) { return handle(event); });
     }
@@ -84,18 +128,26 @@ public:
         const auto xModifiers = linux_desktop::xModifiersFor(modifiers);
         if (!keysym || !xModifiers)
             return false;
-        const xcb_keycode_t keycode = keycodeFor(keySymbols().get(), *keysym);
-        if (keycode == XCB_NO_SYMBOL)
+        Grab grab{virtualKey, modifiers, *keysym, *xModifiers, XCB_NO_SYMBOL, false, std::nullopt};
+        if (!take(grab, keySymbols().get()))
             return false;
+        grabs_.push_back(grab);
+        return true;
+    }
 
-        // The lock keys change the reported modifiers; a grab for each of their combinations
-        // makes the hot key work whatever locks are on.
+private:
+    // Grabs every lock variant of the combination, or none: when another program holds some of
+    // them, the hot key is theirs.
+    bool take(Grab& grab, xcb_key_symbols_t* symbols) {
+        grab.keycode = keycodeFor(symbols, grab.keysym);
+        if (grab.keycode == XCB_NO_SYMBOL)
+            return false;
         auto* connection = xcbConnection();
         std::vector<xcb_void_cookie_t> cookies;
         for (const std::uint16_t lock : lockMasks_) {
-            cookies.push_back(xcb_grab_key_checked(connection, 0, rootWindow(), *xModifiers | lock,
-                                                   keycode, XCB_GRAB_MODE_ASYNC,
-                                                   XCB_GRAB_MODE_ASYNC));
+            cookies.push_back(xcb_grab_key_checked(connection, 0, rootWindow(),
+                                                   grab.xModifiers | lock, grab.keycode,
+                                                   XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
         }
         bool granted = true;
         for (const auto& cookie : cookies) {
@@ -105,26 +157,61 @@ public:
             }
         }
         if (!granted) {
-            // Another program holds some of the combinations; release the ones we got.
-            for (const std::uint16_t lock : lockMasks_)
-                xcb_ungrab_key(connection, keycode, rootWindow(), *xModifiers | lock);
+            release(grab);
             xcb_flush(connection);
-            return false;
         }
-        grabs_.push_back({virtualKey, modifiers, keycode, *xModifiers, false, std::nullopt});
-        return true;
+        return granted;
     }
 
-private:
+    void release(Grab& grab) {
+        if (grab.keycode == XCB_NO_SYMBOL)
+            return;
+        for (const std::uint16_t lock : lockMasks_)
+            xcb_ungrab_key(xcbConnection(), grab.keycode, rootWindow(), grab.xModifiers | lock);
+        grab.keycode = XCB_NO_SYMBOL;
+        grab.held = false;
+        grab.releasedAt.reset();
+    }
+
+    // The old keycode may now be another key; a combination another program took meanwhile
+    // stays theirs until the next change. The releases go out with the new grabs, so no press
+    // falls between them.
+    void keymapChanged() {
+        for (auto& grab : grabs_)
+            release(grab);
+        lockMasks_ = lockMasks();
+        auto symbols = keySymbols();
+        for (auto& grab : grabs_)
+            take(grab, symbols.get());
+        xcb_flush(xcbConnection());
+    }
+
+    bool isKeymapChange(const xcb_generic_event_t& event) const {
+        const auto type = event.response_type & 0x7f;
+        if (type == XCB_MAPPING_NOTIFY) {
+            return reinterpret_cast<const xcb_mapping_notify_event_t&>(event).request !=
+                   XCB_MAPPING_POINTER;
+        }
+        // A client that uses the keyboard extension, as Qt does, gets its notices instead of
+        // the core one for some changes (a new layout, for one).
+        if (!xkbFirstEvent_ || type != *xkbFirstEvent_)
+            return false;
+        const auto xkbType = reinterpret_cast<const xcb_xkb_map_notify_event_t&>(event).xkbType;
+        return xkbType == XCB_XKB_MAP_NOTIFY || xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY;
+    }
+
     bool handle(const xcb_generic_event_t& event) {
+        if (isKeymapChange(event)) {
+            keymapChanged();
+            // Qt follows the keymap too.
+            return false;
+        }
         const auto type = event.response_type & 0x7f;
         if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
             return false;
         const auto& key = reinterpret_cast<const xcb_key_press_event_t&>(event);
-        if (key.event != rootWindow())
+        if (key.event != rootWindow() || key.detail == XCB_NO_SYMBOL)
             return false;
-        const std::uint16_t locks = lockMasks_[3];
-        const std::uint16_t modifiers = key.state & 0xff & ~locks;
         if (type == XCB_KEY_RELEASE) {
             // The modifiers may already be up when the key is released.
             bool ours = false;
@@ -137,10 +224,14 @@ private:
             }
             return ours;
         }
+        const std::uint16_t modifiers = key.state & 0xff & ~lockMasks_[3];
         for (auto& grab : grabs_) {
             if (grab.keycode != key.detail || grab.xModifiers != modifiers)
                 continue;
-            const bool repeat = grab.held || (grab.releasedAt && key.time == *grab.releasedAt);
+            // Without detectable auto-repeat a repeat is a release and a press with one
+            // timestamp, which a very fast second press can look like too.
+            const bool repeat = grab.held || (!detectableAutoRepeat_ && grab.releasedAt &&
+                                              key.time == *grab.releasedAt);
             grab.held = true;
             if (!repeat) {
                 dispatchMainAsync([virtualKey = grab.virtualKey, mods = grab.modifiers] {
@@ -153,6 +244,8 @@ private:
     }
 
     std::array<std::uint16_t, 4> lockMasks_;
+    std::optional<std::uint8_t> xkbFirstEvent_;
+    bool detectableAutoRepeat_;
     std::vector<Grab> grabs_;
 };
 
