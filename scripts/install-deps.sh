@@ -21,10 +21,17 @@ packages=(
     libcairo2-dev
     xterm
     x11-apps
+    libglib2.0-dev
     libxkbcommon-dev
     libxcb-xkb-dev
     xdg-desktop-portal
     python3-gi
+    libwayland-dev
+    libwayland-bin
+    wayland-protocols
+    sway
+    grim
+    xwayland
 )
 
 missing=()

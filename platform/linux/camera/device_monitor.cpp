@@ -7,14 +7,16 @@
 #include <vector>
 
 #include "platform/linux/camera/backend_thread.h"
+#include "platform/linux/camera/device_properties.h"
 #include "platform/linux/camera/gst_setup.h"
 
 namespace platform::gst {
 namespace {
 
-struct Removal {
-    GstDevice* device;
-    std::function<void()> handler;
+struct Follower {
+    std::string identity;
+    std::function<void()> removed;
+    std::function<void(ObjectPtr<GstDevice>)> returned;
 };
 
 constexpr const char* videoSource = "Video/Source";
@@ -75,39 +77,58 @@ public:
         return nullptr;
     }
 
-    std::shared_ptr<void> subscribe(GstDevice* device, std::function<void()> handler) {
+    std::shared_ptr<void> follow(GstDevice* device, std::function<void()> removed,
+                                 std::function<void(ObjectPtr<GstDevice>)> returned) {
         std::lock_guard lock(mutex_);
         int id = nextId_++;
-        removals_.emplace(id, Removal{device, std::move(handler)});
+        followers_.emplace(
+            id, Follower{deviceIdentity(device), std::move(removed), std::move(returned)});
         return std::shared_ptr<void>(nullptr, [this, id](void*) {
             std::lock_guard lock(mutex_);
-            removals_.erase(id);
+            followers_.erase(id);
         });
     }
 
 private:
     static gboolean onMessage(GstBus*, GstMessage* message, gpointer self) {
+        GstDevice* device = nullptr;
         if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_DEVICE_REMOVED) {
-            GstDevice* device = nullptr;
             gst_message_parse_device_removed(message, &device);
             static_cast<Monitor*>(self)->removed(device);
+        } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_DEVICE_ADDED) {
+            gst_message_parse_device_added(message, &device);
+            static_cast<Monitor*>(self)->added(device);
+        }
+        if (device) {
             gst_object_unref(device);
         }
         return G_SOURCE_CONTINUE;
     }
 
-    void removed(GstDevice* device) {
-        std::vector<std::function<void()>> handlers;
-        {
-            std::lock_guard lock(mutex_);
-            for (const auto& [id, removal] : removals_) {
-                if (removal.device == device) {
-                    handlers.push_back(removal.handler);
-                }
+    std::vector<Follower> followersOf(GstDevice* device) {
+        std::string identity = deviceIdentity(device);
+        std::vector<Follower> found;
+        std::lock_guard lock(mutex_);
+        for (const auto& [id, follower] : followers_) {
+            if (!identity.empty() && follower.identity == identity) {
+                found.push_back(follower);
             }
         }
-        for (const auto& handler : handlers) {
-            handler();
+        return found;
+    }
+
+    void removed(GstDevice* device) {
+        for (const Follower& follower : followersOf(device)) {
+            follower.removed();
+        }
+    }
+
+    void added(GstDevice* device) {
+        if (!gst_device_has_classes(device, videoSource)) {
+            return;
+        }
+        for (const Follower& follower : followersOf(device)) {
+            follower.returned(takeRef(device));
         }
     }
 
@@ -115,7 +136,7 @@ private:
     std::vector<ObjectPtr<GstDeviceProvider>> providers_;
     std::mutex mutex_;
     int nextId_ = 0;
-    std::map<int, Removal> removals_;
+    std::map<int, Follower> followers_;
 };
 
 Monitor& monitor() {
@@ -130,8 +151,9 @@ ObjectPtr<GstDevice> firstVideoSource() {
     return monitor().first();
 }
 
-std::shared_ptr<void> onDeviceRemoved(GstDevice* device, std::function<void()> handler) {
-    return monitor().subscribe(device, std::move(handler));
+std::shared_ptr<void> followDevice(GstDevice* device, std::function<void()> removed,
+                                   std::function<void(ObjectPtr<GstDevice>)> returned) {
+    return monitor().follow(device, std::move(removed), std::move(returned));
 }
 
 }  // namespace platform::gst
