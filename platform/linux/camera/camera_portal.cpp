@@ -53,7 +53,25 @@ GDBusConnection* sessionBus() {
         nullptr, nullptr, nullptr);
 }
 
+bool portalRunning(GDBusConnection* bus) {
+    VariantPtr reply(g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "NameHasOwner", g_variant_new("(s)", portalName), G_VARIANT_TYPE("(b)"),
+        G_DBUS_CALL_FLAGS_NONE, callTimeoutMs, nullptr, nullptr));
+    gboolean running = FALSE;
+    if (reply) {
+        g_variant_get(reply.get(), "(b)", &running);
+    }
+    return running;
+}
+
 bool offersCamera(GDBusConnection* bus) {
+    // The portal picks the backend that shows its dialog by the desktop's name: on a bus of no
+    // named desktop a portal started for us would offer no camera, only cost time.
+    const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+    if (!portalRunning(bus) && !(desktop && *desktop)) {
+        return false;
+    }
     VariantPtr reply(g_dbus_connection_call_sync(
         bus, portalName, portalPath, "org.freedesktop.DBus.Properties", "Get",
         g_variant_new("(ss)", cameraInterface, "version"), G_VARIANT_TYPE("(v)"),
