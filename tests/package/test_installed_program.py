@@ -28,8 +28,8 @@ class InstalledProgramTest(CameraDesktopTest):
                              os.path.join(program_dir, "tavelin"))
 
             self.desktop.xdotool("key", "super+alt+g")
-            program.wait_for_overlay(viewable=False)
             program.wait_for_line("S0 sync on=false ready=true busy=false")
+            program.wait_for_overlay(viewable=False)
 
             program.choose_in_menu(*QUIT)
             self.assertEqual(program.wait_for_exit(), 0)
