@@ -8,10 +8,11 @@
 #include <string>
 
 #include "platform/desktop.h"
+#include "platform/linux/glib_messages.h"
 #include "platform/linux/main_queue.h"
 #include "platform/linux/qt_messages.h"
 #include "platform/linux/single_instance.h"
-#include "platform/linux/termination_signals.h"
+#include "platform/linux/x11/x11_display.h"
 #include "platform/linux/x11/xcb_events.h"
 
 // Last: Xlib's macros would collide with names in the Qt headers.
@@ -40,7 +41,9 @@ ApplicationState& state() {
 }
 
 void create(ApplicationState& s) {
-    routeQtMessagesToSyslog();
+    routeQtMessagesToSystemLog();
+    routeGlibMessagesToSystemLog();
+    requireX11Display();
     // A click-through overlay above every window is an X11 facility; on Wayland we run through
     // XWayland.
     qputenv("QT_QPA_PLATFORM", "xcb");
@@ -53,6 +56,8 @@ void create(ApplicationState& s) {
     // A program that lives in the tray keeps running when its last window closes.
     QApplication::setQuitOnLastWindowClosed(Application::sharedApplication().activationPolicy() ==
                                             ActivationPolicy::regular);
+
+    handleX11ConnectionLoss();
 
     auto* x11 = s.app->nativeInterface<QNativeInterface::QX11Application>();
     s.connection = x11->connection();
@@ -71,7 +76,6 @@ void create(ApplicationState& s) {
     }
 
     installXcbEventFilter(*s.app);
-    routeTerminationSignals();
     mainQueueApplicationReady();
 }
 

@@ -37,7 +37,7 @@ class ScaledDesktopTest(unittest.TestCase):
                 if resources:
                     subprocess.run(["xrdb", "-merge"], input=resources, text=True,
                                    env=desktop.env, check=True, timeout=30)
-                with Program(desktop, env=env) as program:
+                with Program(desktop, extra_env=env) as program:
                     overlay = program.wait_for_overlay(viewable=True)
                     self.assertEqual((overlay.x, overlay.y, overlay.width, overlay.height),
                                      (0, 0, SCREEN_WIDTH, SCREEN_HEIGHT))

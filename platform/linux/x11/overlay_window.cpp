@@ -6,12 +6,10 @@
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <functional>
 #include <string>
 
-#include "platform/dispatch.h"
 #include "platform/linux/qt_application.h"
 #include "platform/linux/tray/tray_notice.h"
 #include "platform/linux/visibility/overlay_visibility.h"
@@ -21,13 +19,6 @@
 #include "platform/linux/x11/xcb_events.h"
 
 namespace platform::linux_desktop {
-
-struct OverlayWindow::FrameSignal {
-    OverlayWindow* window;
-    // Set from the first frame until the main thread has taken note, so a fast camera does not
-    // pile up jobs on a busy main queue.
-    std::atomic<bool> pending{false};
-};
 
 namespace {
 
@@ -74,27 +65,10 @@ void setStringProperty(xcb_window_t window, xcb_atom_t name, xcb_atom_t type,
                         std::uint32_t(value.size()), value.data());
 }
 
-void collectSessions(const Layer& layer, std::vector<std::shared_ptr<CaptureSession>>& out) {
-    if (const auto* preview = dynamic_cast<const CaptureVideoPreviewLayer*>(&layer)) {
-        if (preview->session())
-            out.push_back(preview->session());
-    }
-    for (const auto& sublayer : layer.sublayers())
-        collectSessions(*sublayer, out);
-}
-
-void collectSessions(const View& view, std::vector<std::shared_ptr<CaptureSession>>& out) {
-    if (view.layer())
-        collectSessions(*view.layer(), out);
-    for (const auto& subview : view.subviews())
-        collectSessions(*subview, out);
-}
-
 }  // namespace
 
 OverlayWindow::OverlayWindow(platform::Window& model)
-    : model_(model), frameSignal_(std::make_shared<FrameSignal>()) {
-    frameSignal_->window = this;
+    : model_(model), frames_([this] { scheduleDraw(); }) {
     create();
 
     model_.setChangeHandler([this] { modelChanged(); });
@@ -106,19 +80,14 @@ OverlayWindow::OverlayWindow(platform::Window& model)
         if (guard && window != guard->window_)
             guard->keepOnTop();
     });
-    addXcbEventListener(
-        [weak = std::weak_ptr<FrameSignal>(frameSignal_)](const xcb_generic_event_t& event) {
-            const auto signal = weak.lock();
-            return signal && signal->window && signal->window->handle(event);
-        });
+    addXcbEventListener([guard = QPointer<OverlayWindow>(this)](const xcb_generic_event_t& event) {
+        return guard && guard->handle(event);
+    });
     modelChanged();
 }
 
 OverlayWindow::~OverlayWindow() {
     model_.setChangeHandler(nullptr);
-    for (const auto& session : sessions_)
-        session->setNewFrameHandler(nullptr);
-    frameSignal_->window = nullptr;
     painter_.reset();
     auto* connection = xcbConnection();
     if (window_ != XCB_WINDOW_NONE)
@@ -137,13 +106,14 @@ void OverlayWindow::create() {
     xcb_create_colormap(connection, XCB_COLORMAP_ALLOC_NONE, colormap_, rootWindow(), visual);
     window_ = xcb_generate_id(connection);
     geometry_ = pixelRect(model_.frame());
-    // No background: where the X server exposes the window, it leaves what the screen showed
-    // (the compositor's last picture when it stops) rather than painting black over it.
-    const std::uint32_t values[] = {XCB_BACK_PIXMAP_NONE, 0, 1, XCB_EVENT_MASK_EXPOSURE, colormap_};
+    // A transparent background: a compositor that shows the window before its first picture
+    // arrives shows nothing, rather than a copy of the screen the X server would fill a window
+    // without background with.
+    const std::uint32_t values[] = {0, 0, 1, XCB_EVENT_MASK_EXPOSURE, colormap_};
     xcb_create_window(connection, 32, window_, rootWindow(), std::int16_t(geometry_.x()),
                       std::int16_t(geometry_.y()), std::uint16_t(geometry_.width()),
                       std::uint16_t(geometry_.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, visual,
-                      XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT |
+                      XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT |
                           XCB_CW_EVENT_MASK | XCB_CW_COLORMAP,
                       values);
     setStringProperty(window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, "Tavelin");
@@ -172,7 +142,7 @@ void OverlayWindow::modelChanged() {
     }
     // Before the window is first mapped too, so no click ever lands on it.
     applyDesktopProperties();
-    watchFrames();
+    frames_.watch(model_);
     updateMapping();
     scheduleDraw();
 }
@@ -226,30 +196,6 @@ void OverlayWindow::applyDesktopProperties() {
                        XCB_PIXMAP_NONE);
     }
     xcb_flush(connection);
-}
-
-void OverlayWindow::watchFrames() {
-    std::vector<std::shared_ptr<CaptureSession>> sessions;
-    if (const auto& view = model_.contentView())
-        collectSessions(*view, sessions);
-    for (const auto& session : sessions) {
-        if (std::find(sessions_.begin(), sessions_.end(), session) != sessions_.end())
-            continue;
-        sessions_.push_back(session);
-        session->setNewFrameHandler([weak = std::weak_ptr<FrameSignal>(frameSignal_)] {
-            const auto signal = weak.lock();
-            if (!signal || signal->pending.exchange(true))
-                return;
-            dispatchMainAsync([weak] {
-                // The main thread is where the window is destroyed, so this check holds.
-                const auto signal = weak.lock();
-                if (!signal || !signal->window)
-                    return;
-                signal->pending = false;
-                signal->window->scheduleDraw();
-            });
-        });
-    }
 }
 
 void OverlayWindow::scheduleDraw() {

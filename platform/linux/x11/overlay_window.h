@@ -6,9 +6,9 @@
 #include <QObject>
 #include <QRect>
 #include <memory>
-#include <vector>
 
 #include "platform/desktop.h"
+#include "platform/linux/frame_watch.h"
 #include "platform/linux/x11/overlay_painter.h"
 
 namespace platform::linux_desktop {
@@ -33,7 +33,6 @@ private:
     void modelChanged();
     void updateMapping();
     void applyDesktopProperties();
-    void watchFrames();
     void scheduleDraw();
     // While mapped: see OverlayPainter::paint.
     void draw(bool showWhole);
@@ -47,11 +46,7 @@ private:
     // In device pixels.
     QRect geometry_;
     std::unique_ptr<OverlayPainter> painter_;
-    // Shared with the frame handlers, which run on camera threads and reach the window through
-    // the main queue only while it lives, and with the X event listener, which outlives it.
-    struct FrameSignal;
-    std::shared_ptr<FrameSignal> frameSignal_;
-    std::vector<std::shared_ptr<CaptureSession>> sessions_;
+    FrameWatch frames_;
     bool mapped_ = false;
     bool drawScheduled_ = false;
     QElapsedTimer lastRaise_;
