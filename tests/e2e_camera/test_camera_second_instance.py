@@ -34,6 +34,9 @@ class SecondInstanceTest(CameraDesktopTest):
             self.assertEqual(first.lines(), launched)
             self.assertEqual(first.tray_icon().id, icon.id)
             self.wait_for_picture(0.12)
+            # The hot key is still the first's: no other program can take it, and it toggles.
+            with self.assertRaises(AssertionError):
+                self.desktop.hold_hot_key()
             self.desktop.xdotool("key", "super+alt+g")
             first.wait_for_line("S0 sync on=false ready=true busy=false")
             first.wait_for_overlay(viewable=False)
