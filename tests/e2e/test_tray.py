@@ -2,7 +2,6 @@
 another program holds, a desktop without a compositor, and an icon that reads on dark and light
 panels."""
 
-import collections
 import re
 import subprocess
 import time
@@ -181,9 +180,12 @@ class TrayContrastTest(unittest.TestCase):
         icon = wait_until(program.tray_icon, "the tray icon")
         rows = desktop.pixels(icon.x, icon.y, icon.width, icon.height)
         pixels = [pixel for row in rows for pixel in row]
-        # The panel shows through around the glyph: the commonest colour in the icon's square.
-        panel = collections.Counter(pixels).most_common(1)[0][0]
-        return panel, pixels
+        # The panel shows through in the corners of the icon's square, which the glyph leaves.
+        return rows[0][0], pixels
+
+    def badge(self, desktop, program):
+        return [(r, g, b) for r, g, b in self.icon(desktop, program)[1]
+                if r > 180 and g < 110 and b < 110]
 
     def best_contrast(self, desktop, program):
         panel, pixels = self.icon(desktop, program)
@@ -205,12 +207,12 @@ class TrayContrastTest(unittest.TestCase):
                         Desktop(BENEATH, tray=False) as desktop:
                     desktop.start_tray(colour)
                     program = launched(self, desktop, camera_access=access)
+                    # The denied camera's badge has a colour of its own: a strong red.
+                    if access == "denied":
+                        wait_until(lambda: self.badge(desktop, program), "the red badge")
                     self.wait_for_contrast(desktop, program, "%s camera on the %s panel" % (
                         access, name))
-                    # The denied camera's badge has a colour of its own: a strong red.
-                    badge = [(r, g, b) for r, g, b in self.icon(desktop, program)[1]
-                             if r > 180 and g < 110 and b < 110]
-                    self.assertEqual(bool(badge), access == "denied")
+                    self.assertEqual(bool(self.badge(desktop, program)), access == "denied")
                     program.close()
 
     def test_the_icon_follows_the_colours_the_tray_announces_while_it_runs(self):
