@@ -49,8 +49,24 @@ public:
     ~StreamingScope() { onStreamingThread = false; }
 };
 
+// What the pipeline is built from besides the camera.
+constexpr const char* preferFactory = "capsfilter";
+constexpr const char* convertFactory = "videoconvertscale";
+constexpr const char* sinkFactory = "appsink";
+
 GstElement* make(const char* factory) {
     return gst_element_factory_make(factory, nullptr);
+}
+
+bool pipelineElementsInstalled() {
+    for (const char* name : {preferFactory, convertFactory, sinkFactory}) {
+        GstElementFactory* factory = gst_element_factory_find(name);
+        if (!factory) {
+            return false;
+        }
+        gst_object_unref(factory);
+    }
+    return true;
 }
 
 void deleteWeak(gpointer weak) {
@@ -82,7 +98,9 @@ void SessionCore::dismantle() {
 bool SessionCore::canAdd(const CaptureDeviceInput& input) const {
     std::lock_guard lock(stateMutex_);
     const auto* ours = dynamic_cast<const GstCaptureDeviceInput*>(&input);
-    return !input_ && ours && !ours->claimed();
+    // Without an element of the pipeline no picture could ever come: the input is refused, so
+    // the camera counts as unusable instead of a session that silently never starts.
+    return !input_ && ours && !ours->claimed() && pipelineElementsInstalled();
 }
 
 void SessionCore::add(std::shared_ptr<CaptureDeviceInput> input) {
@@ -108,9 +126,9 @@ void SessionCore::add(std::shared_ptr<CaptureDeviceInput> input) {
 }
 
 bool SessionCore::build(GstElement* source) {
-    GstElement* prefer = make("capsfilter");
-    GstElement* convert = make("videoconvertscale");
-    GstElement* sink = make("appsink");
+    GstElement* prefer = make(preferFactory);
+    GstElement* convert = make(convertFactory);
+    GstElement* sink = make(sinkFactory);
     if (!prefer || !convert || !sink) {
         for (GstElement* element : {prefer, convert, sink}) {
             if (element) {
