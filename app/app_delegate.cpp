@@ -27,8 +27,11 @@ void AppDelegate::applicationWillTerminate() {
     logp("WILL_TERMINATE");
     if (!session)
         return;
-    // Behind any start still queued, so the camera is off when the process ends.
-    platform::dispatchUserInitiatedSync([running = session] { running->stopRunning(); });
+    // Behind any start still queued, so the camera is off when the process ends. A start that
+    // hangs inside the camera library must not keep the process alive: the wait is bounded, and
+    // the camera is released with the process.
+    platform::dispatchUserInitiatedSyncWaitingAtMost(
+        [running = session] { running->stopRunning(); }, std::chrono::seconds(2));
 }
 
 void AppDelegate::sync() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 namespace platform {
@@ -15,6 +16,10 @@ void dispatchUserInitiatedAsync(Job job);
 
 // Runs the job on the user-initiated queue after everything posted before it, and waits.
 void dispatchUserInitiatedSync(Job job);
+
+// Like dispatchUserInitiatedSync, but waits at most `limit`: true when the job has run, false when
+// the wait ran out first (the job stays queued, and runs when its turn comes, if ever).
+bool dispatchUserInitiatedSyncWaitingAtMost(Job job, std::chrono::milliseconds limit);
 
 bool isMainThread();
 

@@ -12,10 +12,17 @@ packages=(
     gstreamer1.0-plugins-good gstreamer1.0-tools gstreamer1.0-pipewire pipewire wireplumber dbus
     libpipewire-0.3-dev
     xvfb picom trayer xdotool imagemagick x11-utils x11-xserver-utils python3 libglib2.0-bin
+    libglib2.0-dev
     libxkbcommon-dev
     libxcb-xkb-dev
     xdg-desktop-portal
     python3-gi
+    libwayland-dev
+    libwayland-bin
+    wayland-protocols
+    sway
+    grim
+    xwayland
 )
 
 missing=()

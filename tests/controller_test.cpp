@@ -201,4 +201,19 @@ TEST_F(ControllerTest, TerminationStopsTheCameraAfterAStartStillQueued) {
     EXPECT_FALSE(cameraRunning());
 }
 
+TEST_F(ControllerTest, TerminationGivesUpWaitingForAQueueThatNeverMoves) {
+    // The start is stuck (the queue never runs it): termination still returns, so the process
+    // can end, and the stop stays queued behind the start.
+    headless::holdBackgroundQueue();
+    launchReady();
+    const auto queued = headless::pendingBackgroundJobs();
+    delegate_->applicationWillTerminate();
+
+    EXPECT_THAT(log(), ElementsAre("WILL_TERMINATE"));
+    EXPECT_EQ(headless::pendingBackgroundJobs(), queued + 1);
+    headless::releaseBackgroundQueue();
+    headless::runUntilIdle();
+    EXPECT_FALSE(cameraRunning());
+}
+
 }  // namespace

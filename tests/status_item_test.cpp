@@ -1,6 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -12,24 +18,41 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A program directory of its own, where each test puts (or leaves out) the icon file.
+// A program directory of its own, where each test puts (or leaves out) the icon file. It is made
+// when first needed: a death test's child ends without TearDown, and would leave it behind.
 class StatusItemTest : public SystemTest {
 protected:
-    void SetUp() override {
-        SystemTest::SetUp();
-        char pattern[] = "/tmp/tavelin-program-XXXXXX";
-        directory_ = ::mkdtemp(pattern);
-    }
     void TearDown() override {
-        fs::remove_all(directory_);
+        if (!directory_.empty())
+            fs::remove_all(directory_);
         SystemTest::TearDown();
     }
-    std::string iconPath() const { return (directory_ / "kestro_logo.png").string(); }
-    void launchFromDirectory() { launch({(directory_ / "tavelin").string()}); }
+    const fs::path& directory() {
+        if (directory_.empty()) {
+            char pattern[] = "/tmp/tavelin-program-XXXXXX";
+            directory_ = ::mkdtemp(pattern);
+        }
+        return directory_;
+    }
+    std::string iconPath() { return (directory() / "kestro_logo.png").string(); }
+    void launchFromDirectory() { launch({(directory() / "tavelin").string()}); }
     const platform::Image& icon() { return *statusItem().button()->image(); }
 
+private:
     fs::path directory_;
 };
+
+void bindUnixSocket(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.c_str(), path.size());
+    const int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::close(fd);
+    ASSERT_EQ(bound, 0);
+}
 
 struct IconCase {
     const char* name;
@@ -68,7 +91,13 @@ INSTANTIATE_TEST_SUITE_P(
         IconCase{"NotAnImage", [](auto& p) { writeText(p, "GIF89a is not what we read"); }, {}},
         IconCase{"Truncated", [](auto& p) { writeTruncatedPng(p, 36, 36, 60); }, {}},
         IconCase{"ClaimsHugeSize", [](auto& p) { writePngHeaderOnly(p, 100000, 100000); }, {}},
-        IconCase{"IsADirectory", [](auto& p) { fs::create_directory(p); }, {}}),
+        // More than an 18-point icon can use at 4x is refused before it is decoded.
+        IconCase{"AtTheSizeCap", [](auto& p) { writePng(p, 512, 256); }, {18, 9}},
+        IconCase{"BeyondTheSizeCap", [](auto& p) { writePng(p, 36, 513); }, {}},
+        IconCase{"IsADirectory", [](auto& p) { fs::create_directory(p); }, {}},
+        // Opening a FIFO for reading would wait for a writer that never comes.
+        IconCase{"IsAFifo", [](auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, {}},
+        IconCase{"IsASocket", [](auto& p) { bindUnixSocket(p); }, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StatusItemTest, WithoutAnyProcessArgumentTheSymbolStandsIn) {

@@ -1,16 +1,50 @@
 #include "platform/common/png_decoder.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace platform {
 
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opening a FIFO for reading waits for a writer, and a device may never end: the file is opened
+// without waiting and kept only when it is a regular file.
+File openRegularFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return nullptr;
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file)
+        ::close(fd);
+    return File(file);
+}
+
+}  // namespace
+
 std::optional<DecodedBitmap> decodePngFile(const std::string& path) {
+    const File file = openRegularFile(path);
+    if (!file)
+        return std::nullopt;
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
+    if (!png_image_begin_read_from_stdio(&image, file.get()))
         return std::nullopt;
     if (image.width == 0 || image.height == 0 || image.width > maxDecodedDimension ||
         image.height > maxDecodedDimension) {

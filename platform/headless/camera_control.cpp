@@ -107,6 +107,12 @@ void setSessionRefusesInput(bool refuses) {
     machine().sessionRefusesInput = refuses;
 }
 
+void setSessionStartHangs(bool hangs) {
+    std::lock_guard lock(machine().mutex);
+    machine().sessionStartHangs = hangs;
+    machine().startsReleased.notify_all();
+}
+
 void setCameraInUseByAnotherApplication(bool inUse) {
     std::lock_guard lock(machine().mutex);
     if (machine().device)

@@ -37,6 +37,9 @@ struct CameraMachine {
     bool inputCreationFails = false;
     std::string inputCreationError;
     bool sessionRefusesInput = false;
+    bool sessionStartHangs = false;
+    // Signalled when starts may go on.
+    std::condition_variable startsReleased;
     std::shared_ptr<const VideoFrame> frame;
     std::vector<std::shared_ptr<HeadlessSession>> sessions;
 };

@@ -50,7 +50,9 @@ bool HeadlessSession::isRunning() const {
 }
 
 void HeadlessSession::startRunning() {
-    std::lock_guard lock(machine().mutex);
+    std::unique_lock lock(machine().mutex);
+    // The wait gives the lock back: the session answers everything else meanwhile.
+    machine().startsReleased.wait(lock, [] { return !machine().sessionStartHangs; });
     if (running_)
         return;
     running_ = true;

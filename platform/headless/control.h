@@ -114,6 +114,9 @@ void setInputCreationFails(bool fails, std::string errorText);
 // canAddInput answers false (and addInput then adds nothing). A session also refuses an input of
 // a disconnected device and a second input of the same device.
 void setSessionRefusesInput(bool refuses);
+// startRunning blocks, as a camera library stuck in its start does, until set back to false
+// (reset() does that first). Everything else the session does goes on meanwhile.
+void setSessionStartHangs(bool hangs);
 // Another application opens (true) or closes (false) the camera; observers hear it on another
 // thread. Only a real change is heard; without a camera attached nothing happens.
 void setCameraInUseByAnotherApplication(bool inUse);

@@ -154,6 +154,8 @@ namespace headless {
 void reset() {
     using namespace desktop_detail;
     becomeMainThread();
+    // A start stuck in the camera would keep the queue busy for ever.
+    setSessionStartHangs(false);
     auto& background = userInitiatedQueue();
     // Quiet every thread, then drop what is left; dropping may release objects that post again.
     bool dropped;

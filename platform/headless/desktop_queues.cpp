@@ -116,6 +116,10 @@ void dispatchUserInitiatedSync(Job job) {
     userInitiatedQueue().postAndWait(std::move(job));
 }
 
+bool dispatchUserInitiatedSyncWaitingAtMost(Job job, std::chrono::milliseconds limit) {
+    return userInitiatedQueue().postAndWaitAtMost(std::move(job), limit);
+}
+
 bool isMainThread() {
     return std::this_thread::get_id() == headless::desktop_detail::mainThread.load() &&
            !headless::onWorkQueue();  // a forked child runs queued jobs on the main thread

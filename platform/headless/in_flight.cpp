@@ -88,6 +88,19 @@ void waitLocked(Tracker& t, std::unique_lock<std::mutex>& lock, Predicate done) 
     }
 }
 
+// The same until `deadline`: whether `done` held in time.
+template <typename Predicate>
+bool waitLockedUntil(Tracker& t, std::unique_lock<std::mutex>& lock, Predicate done,
+                     std::chrono::steady_clock::time_point deadline) {
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        if (!runOneInlineLocked(t, lock))
+            t.changed.wait_until(lock, deadline);
+    }
+    return true;
+}
+
 // Before a fork: wait until no other queue runs a job, and keep the lock across the fork, so the
 // child starts with consistent queues and no job half done on a thread it does not have.
 void beforeFork() {
@@ -175,10 +188,17 @@ void WorkQueue::post(std::function<void()> job) {
 }
 
 void WorkQueue::postAndWait(std::function<void()> job) {
+    postAndWaitAtMost(std::move(job), std::chrono::milliseconds::max());
+}
+
+bool WorkQueue::postAndWaitAtMost(std::function<void()> job, std::chrono::milliseconds limit) {
     if (isCurrent()) {
         job();
-        return;
+        return true;
     }
+    const bool bounded = limit != std::chrono::milliseconds::max();
+    const auto deadline = bounded ? std::chrono::steady_clock::now() + limit
+                                  : std::chrono::steady_clock::time_point::max();
     Tracker& t = tracker();
     std::unique_lock lock(t.mutex);
     auto done = std::make_shared<bool>(false);  // guarded by the tracker's lock
@@ -191,7 +211,12 @@ void WorkQueue::postAndWait(std::function<void()> job) {
     startWorkerLocked(t, state_);
     state_->wake.notify_one();
     t.bumpLocked();
-    waitLocked(t, lock, [&] { return *done; });
+    if (!bounded) {
+        waitLocked(t, lock, [&] { return *done; });
+        return true;
+    }
+    return waitLockedUntil(
+        t, lock, [&] { return *done; }, deadline);
 }
 
 void WorkQueue::hold() {

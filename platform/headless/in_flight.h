@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -45,6 +46,8 @@ public:
     // queue: until another thread releases it). On the queue's own thread the job runs at once
     // (waiting would never end).
     void postAndWait(std::function<void()> job);
+    // The same, waiting at most `limit`: false when the wait ran out (the job stays queued).
+    bool postAndWaitAtMost(std::function<void()> job, std::chrono::milliseconds limit);
     // While held, the queue accepts jobs but starts none (a job already running finishes).
     void hold();
     void release();

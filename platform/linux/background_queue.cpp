@@ -1,6 +1,7 @@
 #include <condition_variable>
 #include <deque>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -57,19 +58,28 @@ void dispatchUserInitiatedAsync(Job job) {
 }
 
 void dispatchUserInitiatedSync(Job job) {
+    dispatchUserInitiatedSyncWaitingAtMost(std::move(job), std::chrono::milliseconds::max());
+}
+
+bool dispatchUserInitiatedSyncWaitingAtMost(Job job, std::chrono::milliseconds limit) {
     auto& queue = userInitiatedQueue();
     // A job of the queue waiting for a later one would wait forever; it runs the job itself.
     if (queue.onWorker()) {
         job();
-        return;
+        return true;
     }
-    std::promise<void> done;
-    auto finished = done.get_future();
-    queue.post([&] {
+    // Shared with the job, which may run after this wait has given up.
+    auto done = std::make_shared<std::promise<void>>();
+    auto finished = done->get_future();
+    queue.post([job = std::move(job), done] {
         job();
-        done.set_value();
+        done->set_value();
     });
-    finished.wait();
+    if (limit == std::chrono::milliseconds::max()) {
+        finished.wait();
+        return true;
+    }
+    return finished.wait_for(limit) == std::future_status::ready;
 }
 
 }  // namespace platform

@@ -6,11 +6,18 @@
 #include <QApplication>
 
 #include "platform/linux/qt_application.h"
+#include "platform/linux/start_up.h"
+#include "platform/linux/termination_signals.h"
 
 namespace platform::linux_desktop {
 
 void runEventLoop() {
-    application().exec();
+    auto& app = application();
+    // Not before: a signal that came during the launch sequence ends the program only once the
+    // sequence is done, as Quit would.
+    routeTerminationSignals();
+    startUpFinished();
+    app.exec();
 }
 
 void exitProcess(int status) {

@@ -6,9 +6,10 @@
 #include <string>
 
 #include "platform/desktop.h"
+#include "platform/linux/glib_messages.h"
 #include "platform/linux/main_queue.h"
 #include "platform/linux/qt_messages.h"
-#include "platform/linux/termination_signals.h"
+#include "platform/linux/x11/x11_display.h"
 #include "platform/linux/x11/xcb_events.h"
 
 // Last: Xlib's macros would collide with names in the Qt headers.
@@ -37,7 +38,9 @@ ApplicationState& state() {
 }
 
 void create(ApplicationState& s) {
-    routeQtMessagesToSyslog();
+    routeQtMessagesToSystemLog();
+    routeGlibMessagesToSystemLog();
+    requireX11Display();
     // A click-through overlay above every window is an X11 facility; on Wayland we run through
     // XWayland.
     qputenv("QT_QPA_PLATFORM", "xcb");
@@ -54,6 +57,8 @@ void create(ApplicationState& s) {
     QApplication::setQuitOnLastWindowClosed(Application::sharedApplication().activationPolicy() ==
                                             ActivationPolicy::regular);
 
+    handleX11ConnectionLoss();
+
     auto* x11 = s.app->nativeInterface<QNativeInterface::QX11Application>();
     s.connection = x11->connection();
     s.screen = XDefaultScreen(x11->display());
@@ -63,7 +68,6 @@ void create(ApplicationState& s) {
     s.root = roots.data->root;
 
     installXcbEventFilter(*s.app);
-    routeTerminationSignals();
     mainQueueApplicationReady();
 }
 

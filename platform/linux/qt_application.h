@@ -7,8 +7,8 @@ class QApplication;
 // The one Qt application of the process and the X connection underneath it.
 namespace platform::linux_desktop {
 
-// Made on first use, on the main thread: Qt's xcb platform, its messages routed to syslog,
-// termination signals routed to the application's terminate path.
+// Made on first use, on the main thread: Qt's xcb platform, after a check that the display can be
+// used; Qt's and GLib's messages go to the system log.
 QApplication& application();
 xcb_connection_t* xcbConnection();
 xcb_window_t rootWindow();

@@ -5,6 +5,10 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "platform/common/system_log.h"
+#include "platform/linux/start_up.h"
+#include "platform/linux/x11/x11_display.h"
+
 namespace platform::linux_desktop {
 
 namespace {
@@ -25,15 +29,19 @@ int priorityOf(QtMsgType type) {
     return LOG_NOTICE;
 }
 
-void toSyslog(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    syslog(priorityOf(type), "%s", message.toLocal8Bit().constData());
+void toSystemLog(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    const QByteArray source = context.category && *context.category
+                                  ? QByteArray("Qt ") + context.category
+                                  : QByteArray("Qt");
+    writeSystemLog(priorityOf(type), source.toStdString(), message.toStdString());
+    if (type == QtFatalMsg && startingUp())
+        failToStart(x11DisplayFailure("could not start on the X display"));
 }
 
 }  // namespace
 
-void routeQtMessagesToSyslog() {
-    openlog("tavelin", LOG_PID, LOG_USER);
-    qInstallMessageHandler(toSyslog);
+void routeQtMessagesToSystemLog() {
+    qInstallMessageHandler(toSystemLog);
 }
 
 }  // namespace platform::linux_desktop

@@ -8,26 +8,55 @@ import tempfile
 from desktop import die_with_parent, stop, wait_until
 
 PROGRAM = os.environ.get("TAVELIN_E2E_PROGRAM", "")
+SIGNAL_AT_LOAD_LIB = os.environ.get("TAVELIN_E2E_SIGNAL_AT_LOAD_LIB", "")
 TOOLTIP = "_NET_WM_WINDOW_TYPE_TOOLTIP"
 
 
+def as_started_by_a_desktop():
+    """In the program's process before it starts: the termination signals as a desktop session
+    leaves them (the test runner may ignore some), and the program dies with the test."""
+    for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(sig, signal.SIG_DFL)
+    die_with_parent()
+
+
 class Program:
-    def __init__(self, desktop, camera_access="granted"):
+    """The program; `program_dir`, when given, is a directory the program is started from (a
+    link to it is made there), so it looks for its icon there. `camera_start` "hangs" makes the
+    camera hang in its start. With `stderr_pipe` its standard error is a pipe, read through
+    `stderr`. `signal_at_load` is sent to the program by itself while its libraries load.
+    `extra_env` is added to its environment."""
+
+    def __init__(self, desktop, camera_access="granted", program_dir=None, camera_start="works",
+                 stderr_pipe=False, signal_at_load=None, extra_env=None):
         self.desktop = desktop
         self.workdir = tempfile.TemporaryDirectory(prefix="tavelin-e2e-")
         self.log_path = os.path.join(self.workdir.name, "stderr")
         self.report_path = os.path.join(self.workdir.name, "report")
         env = dict(desktop.env)
         env["TAVELIN_E2E_CAMERA_ACCESS"] = camera_access
+        env["TAVELIN_E2E_CAMERA_START"] = camera_start
         env["TAVELIN_E2E_REPORT"] = self.report_path
+        env.update(extra_env or {})
+        if signal_at_load is not None:
+            env["LD_PRELOAD"] = SIGNAL_AT_LOAD_LIB
+            env["TAVELIN_E2E_SIGNAL_AT_LOAD"] = str(int(signal_at_load))
+        program = PROGRAM
+        if program_dir is not None:
+            program = os.path.join(program_dir, os.path.basename(PROGRAM))
+            os.symlink(PROGRAM, program)
         with open(self.log_path, "wb") as log:
             # Started by its full path, like a desktop launcher, so it finds the icon beside it.
-            self.process = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.DEVNULL,
-                                            stderr=log, cwd=self.workdir.name,
-                                            preexec_fn=die_with_parent)
+            self.process = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL,
+                                            stderr=subprocess.PIPE if stderr_pipe else log,
+                                            cwd=self.workdir.name,
+                                            preexec_fn=as_started_by_a_desktop)
+        self.stderr = self.process.stderr
 
     def close(self):
         stop(self.process, signal.SIGKILL)
+        if self.stderr is not None and not self.stderr.closed:
+            self.stderr.close()
         self.workdir.cleanup()
 
     def __enter__(self):
@@ -101,3 +130,12 @@ class Program:
 
     def wait_for_exit(self):
         return self.process.wait(timeout=30)
+
+    def catches(self, sig):
+        """Whether the program has its own handler for `sig` by now."""
+        try:
+            with open("/proc/%d/status" % self.process.pid, encoding="ascii") as status:
+                fields = dict(line.split(":", 1) for line in status.read().splitlines())
+        except FileNotFoundError:
+            return False
+        return bool(int(fields["SigCgt"], 16) & (1 << (sig - 1)))

@@ -19,8 +19,8 @@ class _DesktopWithCamera:
         return getattr(self._desktop, name)
 
 
-def launch(desktop, camera):
-    return Program(_DesktopWithCamera(desktop, camera))
+def launch(desktop, camera, **options):
+    return Program(_DesktopWithCamera(desktop, camera), **options)
 
 
 class CameraDesktopTest(unittest.TestCase):
@@ -38,8 +38,8 @@ class CameraDesktopTest(unittest.TestCase):
     def tearDownClass(cls):
         cls.desktop.__exit__(None, None, None)
 
-    def launch(self, camera):
-        return launch(self.desktop, camera)
+    def launch(self, camera, **options):
+        return launch(self.desktop, camera, **options)
 
     def wait_for_picture(self, opacity):
         wait_until(lambda: not mismatches(self.desktop, self.frame, opacity, self.BENEATH),

@@ -1,5 +1,7 @@
 """No camera, or a camera that goes away while it streams: the program stays usable."""
 
+import os
+import subprocess
 import unittest
 
 from camera_desktop import CameraDesktopTest
@@ -66,6 +68,28 @@ class CameraLossTest(CameraDesktopTest):
             wait_until(lambda: program.tray_icon() and self.icon_pixels(program) != camera_icon
                        and darkest(self.icon_pixels(program)) < 64, "the warning icon")
             self.assertIsNone(program.overlay())
+
+    def test_a_pipeline_that_cannot_be_built_counts_as_a_refused_camera(self):
+        # GStreamer's video converter is not installed: no picture could ever be shown.
+        installed = subprocess.run(["pkg-config", "--variable=pluginsdir", "gstreamer-1.0"],
+                                   check=True, capture_output=True, text=True).stdout.strip()
+        with PluginCamera() as camera:
+            plugins = os.path.join(camera.scratch, "plugins")
+            os.mkdir(plugins)
+            for name in os.listdir(installed):
+                if name.endswith(".so") and name != "libgstvideoconvertscale.so":
+                    os.symlink(os.path.join(installed, name), os.path.join(plugins, name))
+            without_converter = {"GST_PLUGIN_SYSTEM_PATH_1_0": plugins,
+                                 "GST_REGISTRY": os.path.join(camera.scratch, "registry.bin")}
+            with self.launch(camera, extra_env=without_converter) as program:
+                program.wait_for_line("CAMERA_DENIED called")
+                self.assertEqual(program.lines(), [
+                    "D4 starting camera flow",
+                    "C0a authorized -> buildCamera",
+                    "B1 device=" + camera.name,
+                    "CAMERA_DENIED called",
+                ])
+                self.assertIsNone(program.overlay())
 
 
 if __name__ == "__main__":

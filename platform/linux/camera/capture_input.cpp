@@ -56,6 +56,18 @@ bool opens(GstElement* source, std::string* error) {
 }
 
 }  // namespace
+
+ObjectPtr<GstElement> makeSourceElement(GstDevice* device) {
+    GstElement* created = gst_device_create_element(device, nullptr);
+    if (!created) {
+        return nullptr;
+    }
+    ObjectPtr<GstElement> source = adoptRef(GST_ELEMENT(gst_object_ref_sink(created)));
+    describeAsCameraStream(source.get());
+    copyFramesOutOfSharedMemory(source.get());
+    return source;
+}
+
 }  // namespace gst
 
 std::shared_ptr<CaptureDeviceInput> makeCaptureDeviceInput(std::shared_ptr<CaptureDevice> device,
@@ -67,16 +79,13 @@ std::shared_ptr<CaptureDeviceInput> makeCaptureDeviceInput(std::shared_ptr<Captu
         }
         return nullptr;
     }
-    GstElement* created = gst_device_create_element(camera->gstDevice(), nullptr);
-    if (!created) {
+    gst::ObjectPtr<GstElement> source = gst::makeSourceElement(camera->gstDevice());
+    if (!source) {
         if (error) {
             *error = "the camera offers no source element";
         }
         return nullptr;
     }
-    gst::ObjectPtr<GstElement> source = gst::adoptRef(GST_ELEMENT(gst_object_ref_sink(created)));
-    gst::describeAsCameraStream(source.get());
-    gst::copyFramesOutOfSharedMemory(source.get());
     if (!gst::opens(source.get(), error)) {
         return nullptr;
     }

@@ -31,4 +31,7 @@ private:
     std::atomic<bool> claimed_ = false;
 };
 
+// A new source element for the device, set up as the capture pipeline needs it; not yet opened.
+ObjectPtr<GstElement> makeSourceElement(GstDevice* device);
+
 }  // namespace platform::gst

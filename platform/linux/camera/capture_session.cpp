@@ -49,8 +49,24 @@ public:
     ~StreamingScope() { onStreamingThread = false; }
 };
 
+// What the pipeline is built from besides the camera.
+constexpr const char* preferFactory = "capsfilter";
+constexpr const char* convertFactory = "videoconvertscale";
+constexpr const char* sinkFactory = "appsink";
+
 GstElement* make(const char* factory) {
     return gst_element_factory_make(factory, nullptr);
+}
+
+bool pipelineElementsInstalled() {
+    for (const char* name : {preferFactory, convertFactory, sinkFactory}) {
+        GstElementFactory* factory = gst_element_factory_find(name);
+        if (!factory) {
+            return false;
+        }
+        gst_object_unref(factory);
+    }
+    return true;
 }
 
 void deleteWeak(gpointer weak) {
@@ -61,21 +77,30 @@ void deleteWeak(gpointer weak) {
 
 SessionCore::~SessionCore() {
     std::lock_guard lock(stateMutex_);
-    removal_.reset();
+    following_.reset();
+    dismantle();
+}
+
+void SessionCore::dismantle() {
     if (busWatch_) {
         g_source_destroy(busWatch_);
         g_source_unref(busWatch_);
+        busWatch_ = nullptr;
     }
     if (pipeline_) {
         gst_element_set_state(pipeline_, GST_STATE_NULL);
         gst_object_unref(pipeline_);
+        pipeline_ = nullptr;
     }
+    running_ = false;
 }
 
 bool SessionCore::canAdd(const CaptureDeviceInput& input) const {
     std::lock_guard lock(stateMutex_);
     const auto* ours = dynamic_cast<const GstCaptureDeviceInput*>(&input);
-    return !input_ && ours && !ours->claimed();
+    // Without an element of the pipeline no picture could ever come: the input is refused, so
+    // the camera counts as unusable instead of a session that silently never starts.
+    return !input_ && ours && !ours->claimed() && pipelineElementsInstalled();
 }
 
 void SessionCore::add(std::shared_ptr<CaptureDeviceInput> input) {
@@ -86,17 +111,24 @@ void SessionCore::add(std::shared_ptr<CaptureDeviceInput> input) {
     }
     input_ = std::move(ours);
     std::weak_ptr<SessionCore> weakSelf = weak_from_this();
-    removal_ = onDeviceRemoved(input_->gstDevice()->gstDevice(), [weakSelf] {
-        if (auto self = weakSelf.lock()) {
-            self->lose();
-        }
-    });
+    following_ = followDevice(
+        input_->gstDevice()->gstDevice(),
+        [weakSelf] {
+            if (auto self = weakSelf.lock()) {
+                self->lose();
+            }
+        },
+        [weakSelf](ObjectPtr<GstDevice> device) {
+            if (auto self = weakSelf.lock()) {
+                self->resume(std::move(device));
+            }
+        });
 }
 
 bool SessionCore::build(GstElement* source) {
-    GstElement* prefer = make("capsfilter");
-    GstElement* convert = make("videoconvertscale");
-    GstElement* sink = make("appsink");
+    GstElement* prefer = make(preferFactory);
+    GstElement* convert = make(convertFactory);
+    GstElement* sink = make(sinkFactory);
     if (!prefer || !convert || !sink) {
         for (GstElement* element : {prefer, convert, sink}) {
             if (element) {
@@ -158,6 +190,11 @@ void SessionCore::start() {
         return;
     }
     std::lock_guard lock(stateMutex_);
+    wanted_ = true;
+    startLocked();
+}
+
+void SessionCore::startLocked() {
     if (running_ || !pipeline_ || cameraLost_) {
         return;
     }
@@ -175,6 +212,7 @@ void SessionCore::stop() {
         return;
     }
     std::lock_guard lock(stateMutex_);
+    wanted_ = false;
     halt();
 }
 
@@ -199,6 +237,22 @@ void SessionCore::lose() {
     }
     if (wasRunning) {
         forgetPicture();
+    }
+}
+
+void SessionCore::resume(ObjectPtr<GstDevice> device) {
+    std::lock_guard lock(stateMutex_);
+    if (!cameraLost_) {
+        return;
+    }
+    ObjectPtr<GstElement> source = makeSourceElement(device.get());
+    dismantle();
+    if (!source || !build(source.get())) {
+        return;
+    }
+    cameraLost_ = false;
+    if (wanted_) {
+        startLocked();
     }
 }
 

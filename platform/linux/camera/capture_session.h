@@ -15,7 +15,8 @@
 namespace platform::gst {
 
 // The pipeline: camera ! preferred modes ! videoconvertscale ! YUY2 or BGRA at most 1280x720 !
-// appsink, thinned to 30 frames a second; YUY2 is turned into BGRA as frames arrive. State changes
+// appsink, thinned to 30 frames a second; YUY2 is turned into BGRA as frames arrive. A camera that
+// is unplugged stops the pipeline, and the same camera plugged in again resumes it. State changes
 // happen on the caller's thread (a background queue), or on the backend thread when a failure or
 // the camera's removal stops it; never on a streaming thread, where they would deadlock.
 class SessionCore : public std::enable_shared_from_this<SessionCore> {
@@ -32,10 +33,15 @@ public:
 
 private:
     bool build(GstElement* source);
+    void dismantle();
+    void startLocked();
     // The camera failed or ended its stream: the session stops, and may be started again.
     void fail();
-    // The camera is gone: the session stops for good.
+    // The camera is gone: the session stops until the same camera returns.
     void lose();
+    // The camera is back as a new device: the pipeline is rebuilt around it, and runs again if
+    // nobody stopped the session meanwhile.
+    void resume(ObjectPtr<GstDevice> device);
     void halt();
     // Nobody asked the session to stop, so whoever shows its picture still does: the last frame
     // is dropped, and the handler told, rather than leaving a frozen picture on screen.
@@ -50,8 +56,10 @@ private:
     std::shared_ptr<GstCaptureDeviceInput> input_;
     GstElement* pipeline_ = nullptr;
     GSource* busWatch_ = nullptr;
-    std::shared_ptr<void> removal_;
+    std::shared_ptr<void> following_;
     bool cameraLost_ = false;
+    // Started and not stopped since: what a returning camera resumes.
+    bool wanted_ = false;
     // Also read by frame handlers, which run while a stop may hold the state lock.
     std::atomic<bool> running_ = false;
 

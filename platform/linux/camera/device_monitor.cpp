@@ -4,34 +4,49 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/linux/camera/backend_thread.h"
+#include "platform/linux/camera/camera_portal.h"
+#include "platform/linux/camera/device_properties.h"
 #include "platform/linux/camera/gst_setup.h"
 
 namespace platform::gst {
 namespace {
 
-struct Removal {
-    GstDevice* device;
-    std::function<void()> handler;
+struct Follower {
+    std::string identity;
+    std::function<void()> removed;
+    std::function<void(ObjectPtr<GstDevice>)> returned;
 };
 
 constexpr const char* videoSource = "Video/Source";
+constexpr const char* pipewireProvider = "pipewiredeviceprovider";
 
 class Monitor {
 public:
     Monitor() {
+        // Through the portal, only the cameras on its PipeWire connection may be used.
+        CameraPortal* portal = CameraPortal::instance();
         GList* factories = gst_device_provider_factory_list_get_device_providers(GST_RANK_MARGINAL);
         for (GList* item = factories; item; item = item->next) {
             auto* factory = static_cast<GstDeviceProviderFactory*>(item->data);
-            if (!gst_device_provider_factory_has_classes(factory, videoSource)) {
+            if (!gst_device_provider_factory_has_classes(factory, videoSource) ||
+                (portal && std::string_view(GST_OBJECT_NAME(factory)) != pipewireProvider)) {
                 continue;
             }
             ObjectPtr<GstDeviceProvider> provider =
                 adoptRef(gst_device_provider_factory_get(factory));
             if (!provider) {
                 continue;
+            }
+            if (portal) {
+                int remote = portal->pipewireRemote();
+                if (remote < 0) {
+                    continue;
+                }
+                g_object_set(provider.get(), "fd", remote, nullptr);
             }
             ObjectPtr<GstBus> bus = adoptRef(gst_device_provider_get_bus(provider.get()));
             GSource* watch = gst_bus_create_watch(bus.get());
@@ -75,39 +90,58 @@ public:
         return nullptr;
     }
 
-    std::shared_ptr<void> subscribe(GstDevice* device, std::function<void()> handler) {
+    std::shared_ptr<void> follow(GstDevice* device, std::function<void()> removed,
+                                 std::function<void(ObjectPtr<GstDevice>)> returned) {
         std::lock_guard lock(mutex_);
         int id = nextId_++;
-        removals_.emplace(id, Removal{device, std::move(handler)});
+        followers_.emplace(
+            id, Follower{deviceIdentity(device), std::move(removed), std::move(returned)});
         return std::shared_ptr<void>(nullptr, [this, id](void*) {
             std::lock_guard lock(mutex_);
-            removals_.erase(id);
+            followers_.erase(id);
         });
     }
 
 private:
     static gboolean onMessage(GstBus*, GstMessage* message, gpointer self) {
+        GstDevice* device = nullptr;
         if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_DEVICE_REMOVED) {
-            GstDevice* device = nullptr;
             gst_message_parse_device_removed(message, &device);
             static_cast<Monitor*>(self)->removed(device);
+        } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_DEVICE_ADDED) {
+            gst_message_parse_device_added(message, &device);
+            static_cast<Monitor*>(self)->added(device);
+        }
+        if (device) {
             gst_object_unref(device);
         }
         return G_SOURCE_CONTINUE;
     }
 
-    void removed(GstDevice* device) {
-        std::vector<std::function<void()>> handlers;
-        {
-            std::lock_guard lock(mutex_);
-            for (const auto& [id, removal] : removals_) {
-                if (removal.device == device) {
-                    handlers.push_back(removal.handler);
-                }
+    std::vector<Follower> followersOf(GstDevice* device) {
+        std::string identity = deviceIdentity(device);
+        std::vector<Follower> found;
+        std::lock_guard lock(mutex_);
+        for (const auto& [id, follower] : followers_) {
+            if (!identity.empty() && follower.identity == identity) {
+                found.push_back(follower);
             }
         }
-        for (const auto& handler : handlers) {
-            handler();
+        return found;
+    }
+
+    void removed(GstDevice* device) {
+        for (const Follower& follower : followersOf(device)) {
+            follower.removed();
+        }
+    }
+
+    void added(GstDevice* device) {
+        if (!gst_device_has_classes(device, videoSource)) {
+            return;
+        }
+        for (const Follower& follower : followersOf(device)) {
+            follower.returned(takeRef(device));
         }
     }
 
@@ -115,7 +149,7 @@ private:
     std::vector<ObjectPtr<GstDeviceProvider>> providers_;
     std::mutex mutex_;
     int nextId_ = 0;
-    std::map<int, Removal> removals_;
+    std::map<int, Follower> followers_;
 };
 
 Monitor& monitor() {
@@ -130,8 +164,9 @@ ObjectPtr<GstDevice> firstVideoSource() {
     return monitor().first();
 }
 
-std::shared_ptr<void> onDeviceRemoved(GstDevice* device, std::function<void()> handler) {
-    return monitor().subscribe(device, std::move(handler));
+std::shared_ptr<void> followDevice(GstDevice* device, std::function<void()> removed,
+                                   std::function<void(ObjectPtr<GstDevice>)> returned) {
+    return monitor().follow(device, std::move(removed), std::move(returned));
 }
 
 }  // namespace platform::gst

@@ -19,8 +19,11 @@ namespace platform::gst {
 // starts or stops then prints two GStreamer-CRITICAL lines into the program's diagnostic log.
 ObjectPtr<GstDevice> firstVideoSource();
 
-// Calls `handler` on the backend thread when the device's provider reports it gone. The
-// subscription lasts while the returned token is held.
-std::shared_ptr<void> onDeviceRemoved(GstDevice* device, std::function<void()> handler);
+// Follows one camera across unplugging and replugging: calls `removed` on the backend thread when
+// its provider reports it gone, and `returned` with the new device object when the same camera
+// (same PipeWire node name or device node) is offered again. The subscription lasts while the
+// returned token is held.
+std::shared_ptr<void> followDevice(GstDevice* device, std::function<void()> removed,
+                                   std::function<void(ObjectPtr<GstDevice>)> returned);
 
 }  // namespace platform::gst

@@ -35,4 +35,14 @@ std::optional<std::string> pipewireNodeName(GstDevice* device) {
     return name && *name ? std::optional<std::string>(name) : std::nullopt;
 }
 
+std::string deviceIdentity(GstDevice* device) {
+    if (std::optional<std::string> node = pipewireNodeName(device)) {
+        return "pipewire:" + *node;
+    }
+    if (std::optional<std::string> path = deviceNodePath(device)) {
+        return "node:" + *path;
+    }
+    return {};
+}
+
 }  // namespace platform::gst

@@ -14,4 +14,8 @@ std::optional<std::string> deviceNodePath(GstDevice* device);
 // vanishes and returns comes back as a new node under the same name.
 std::optional<std::string> pipewireNodeName(GstDevice* device);
 
+// What stays the same when a camera is unplugged and plugged in again: its PipeWire node name, or
+// else its device node; empty when it has neither.
+std::string deviceIdentity(GstDevice* device);
+
 }  // namespace platform::gst

@@ -8,7 +8,7 @@
 
 int main(int argc, char** argv) {
     // Like the program, so the test's output is gtest's alone.
-    platform::linux_desktop::routeQtMessagesToSyslog();
+    platform::linux_desktop::routeQtMessagesToSystemLog();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);

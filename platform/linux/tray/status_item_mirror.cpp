@@ -13,7 +13,7 @@ namespace platform::linux_desktop {
 StatusItemMirror::StatusItemMirror(StatusItem& item)
     : item_(item), menuMirror_(menu_, !statusNotifierHostPresent()) {
     icon_.setToolTip(QStringLiteral("Tavelin"));
-    icon_.setIcon(trayIcon(nullptr));
+    icon_.setIcon(trayIcon(nullptr, panelForeground()));
     icon_.setContextMenu(&menu_);
     // The right button opens the context menu by itself; the others are ours to handle. Two
     // quick clicks count as a double click, and must open the menu all the same.
@@ -51,7 +51,12 @@ void StatusItemMirror::sync() {
     auto image = button ? button->image() : nullptr;
     if (image != image_)
         watchImage(image);
-    icon_.setIcon(trayIcon(image_));
+    const QColor foreground = panelForeground();
+    if (iconStale_ || foreground != iconForeground_) {
+        icon_.setIcon(trayIcon(image_, foreground));
+        iconForeground_ = foreground;
+        iconStale_ = false;
+    }
     menuMirror_.show(item_.menu());
 }
 
@@ -59,8 +64,13 @@ void StatusItemMirror::watchImage(const std::shared_ptr<Image>& image) {
     if (image_)
         image_->setChangeHandler(nullptr);
     image_ = image;
-    if (image_)
-        image_->setChangeHandler([this] { scheduleSync(); });
+    iconStale_ = true;
+    if (image_) {
+        image_->setChangeHandler([this] {
+            iconStale_ = true;
+            scheduleSync();
+        });
+    }
 }
 
 std::shared_ptr<StatusItem> makeStatusItem(double length) {

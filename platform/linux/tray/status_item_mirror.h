@@ -33,6 +33,10 @@ private:
     QMenu menu_;
     MenuMirror menuMirror_;
     std::shared_ptr<Image> image_;
+    // The icon is made anew only when the image or the panel's colour changes: a menu change
+    // (every toggle) leaves it as it is.
+    bool iconStale_ = true;
+    QColor iconForeground_;
     bool syncScheduled_ = false;
 };
 

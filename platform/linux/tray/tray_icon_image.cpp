@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
+#include <cmath>
 
 #include "platform/linux/qt_application.h"
 #include "platform/linux/tray/glyphs.h"
@@ -13,6 +14,18 @@
 namespace platform::linux_desktop {
 
 namespace {
+
+constexpr double maxDensity = 4;
+
+QImage tinted(const QImage& shape, QColor color) {
+    QImage image = shape.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(image.rect(), color);
+    return image;
+}
+
+}  // namespace
 
 // The tray host announces its panel's colours (_NET_SYSTEM_TRAY_COLORS: foreground first, 16
 // bits a channel); without that, the desktop palette's text colour.
@@ -25,26 +38,21 @@ QColor panelForeground() {
     return QApplication::palette().color(QPalette::WindowText);
 }
 
-QImage tinted(const QImage& shape, QColor color) {
-    QImage image = shape.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&image);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(image.rect(), color);
-    return image;
-}
-
-}  // namespace
-
-QIcon trayIcon(const std::shared_ptr<Image>& image) {
-    const QColor foreground = panelForeground();
+QIcon trayIcon(const std::shared_ptr<Image>& image, QColor foreground) {
     QImage pixels = image ? toQImage(*image) : QImage();
     if (pixels.isNull())
         return QIcon(QPixmap::fromImage(cameraGlyph(36, foreground)));
+    const auto [width, height] = image->size();
+    const bool sized = width > 0 && height > 0;
+    if (sized && (pixels.width() > width * maxDensity || pixels.height() > height * maxDensity)) {
+        pixels =
+            pixels.scaled(int(std::ceil(width * maxDensity)), int(std::ceil(height * maxDensity)),
+                          Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
     if (image->isTemplate())
         pixels = tinted(pixels, foreground);
     // The image's size in points against its pixels tells its density.
-    const double width = image->size().width;
-    if (width > 0)
+    if (sized)
         pixels.setDevicePixelRatio(pixels.width() / width);
     return QIcon(QPixmap::fromImage(pixels));
 }

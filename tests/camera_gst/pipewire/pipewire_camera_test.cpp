@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -8,6 +11,7 @@
 #include "platform/camera.h"
 #include "support/eventually.h"
 #include "support/frame_checks.h"
+#include "support/process.h"
 #include "support/sessions.h"
 
 namespace camera_test {
@@ -92,18 +96,70 @@ TEST_F(PipeWireCameraTest, IsBusyWhileAnotherProgramWatchesButNotForOurOwnSessio
     EXPECT_FALSE(again->isInUseByAnotherApplication()) << "our own session is no other program";
 }
 
-TEST_F(PipeWireCameraTest, SessionStopsForGoodWhenTheProducerVanishesMidStream) {
+TEST_F(PipeWireCameraTest, SessionResumesEachTimeTheCameraReturnsAndBusyFollowsTheNewNode) {
     std::shared_ptr<platform::CaptureDevice> device = awaitCamera();
     ASSERT_NE(device, nullptr);
     std::shared_ptr<platform::CaptureSession> session = sessionFor(device);
     ASSERT_NE(session, nullptr);
     ASSERT_TRUE(startAndAwaitFrame(*session));
 
-    camera_->stop();
-    EXPECT_TRUE(eventually([&] { return !session->isRunning(); }));
-    EXPECT_EQ(session->latestFrame(), nullptr);
-    session->startRunning();
-    EXPECT_FALSE(session->isRunning());
+    for (int cycle = 0; cycle < 10; ++cycle) {
+        SCOPED_TRACE(cycle);
+        camera_.reset();
+        ASSERT_TRUE(eventually([&] { return !session->isRunning(); }));
+        EXPECT_EQ(session->latestFrame(), nullptr);
+        camera_.emplace();
+        ASSERT_TRUE(eventually([&] { return session->latestFrame() != nullptr; }));
+        EXPECT_TRUE(session->isRunning());
+    }
+
+    // Our session is linked to the camera's newest node; a viewer linked beside it is another
+    // program's, whether or not frames reach it (and however briefly the session manager keeps
+    // a second consumer's link).
+    EXPECT_FALSE(device->isInUseByAnotherApplication());
+    std::atomic<bool> seenBusy = false;
+    auto observation = device->observeInUseByAnotherApplication(
+        platform::keyValueObservingOptionNew, [&](std::optional<bool> busy) {
+            if (busy.value_or(false)) {
+                seenBusy = true;
+            }
+        });
+    PipeWireViewer viewer;
+    EXPECT_TRUE(eventually([&] { return seenBusy.load(); }));
+    viewer.stop();
+    EXPECT_TRUE(eventually([&] { return !device->isInUseByAnotherApplication(); }));
+}
+
+std::size_t openDescriptors() {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                         std::filesystem::directory_iterator());
+}
+
+TEST_F(PipeWireCameraTest, BusyFollowsTheLastOfManyQuickLinksWithoutGrowing) {
+    std::shared_ptr<platform::CaptureDevice> device = awaitCamera();
+    ASSERT_NE(device, nullptr);
+    PipeWireViewer viewer;
+    ASSERT_TRUE(eventually([&] { return device->isInUseByAnotherApplication(); }));
+    const std::size_t descriptors = openDescriptors();
+
+    // Another client cuts the viewer's link and makes it again, as fast as it can.
+    const std::string link =
+        "pw-link " + std::string(PipeWireCamera::name) + ":out_0 " + PipeWireViewer::port;
+    const std::string unlink = "pw-link -d" + link.substr(7);
+    auto repeat = [&](int times, const std::string& first, const std::string& second) {
+        return Process({"/bin/sh", "-c",
+                        "for i in $(seq " + std::to_string(times) + "); do " + first + " && " +
+                            second + " || exit 1; done; " + first})
+            .wait();
+    };
+    // Once the viewer streams, its port outlives its links; each run ends on `first`.
+    ASSERT_TRUE(eventually([&] { return repeat(1, unlink, link) == 0; }));
+    EXPECT_TRUE(eventually([&] { return !device->isInUseByAnotherApplication(); }));
+    ASSERT_EQ(repeat(200, link, unlink), 0);
+    EXPECT_TRUE(eventually([&] { return device->isInUseByAnotherApplication(); }));
+    ASSERT_EQ(repeat(200, unlink, link), 0);
+    EXPECT_TRUE(eventually([&] { return !device->isInUseByAnotherApplication(); }));
+    EXPECT_EQ(openDescriptors(), descriptors);
 }
 
 }  // namespace

@@ -7,6 +7,12 @@
 #include "support/eventually.h"
 
 namespace camera_test {
+namespace {
+
+constexpr const char* cameraStream =
+    "props,media.type=Video,media.category=Capture,media.role=Camera";
+
+}  // namespace
 
 PipeWireServer::PipeWireServer() {
     const std::string runtime = home_.path() + "/runtime";

@@ -36,9 +36,11 @@ private:
     Process producer_;
 };
 
-// Another program watching the camera.
+// Another program watching the camera, through its input port `port`.
 class PipeWireViewer {
 public:
+    static constexpr const char* port = "gst-launch-1.0:in_0";
+
     PipeWireViewer();
     void stop() { consumer_.stop(); }
 

@@ -22,6 +22,8 @@ public:
 
     pid_t pid() const { return pid_; }
     void stop();
+    // Waits for the program to end by itself; its exit status, or -1 when it did not exit.
+    int wait();
 
 private:
     pid_t pid_ = -1;

@@ -118,19 +118,38 @@ TEST_F(VirtualCameraSession, StopsWhenAskedFromItsOwnFrameHandler) {
     EXPECT_TRUE(eventually([&] { return !session->isRunning(); }));
 }
 
-TEST_F(VirtualCameraSession, StopsForGoodWhenTheCameraIsUnpluggedMidStream) {
+TEST_F(VirtualCameraSession, StopsWhenTheCameraIsUnpluggedAndResumesWhenItReturns) {
     std::shared_ptr<platform::CaptureSession> session = sessionFor(plug());
     ASSERT_NE(session, nullptr);
     std::atomic<bool> toldOfNoPicture = false;
-    session->setNewFrameHandler([&] { toldOfNoPicture = session->latestFrame() == nullptr; });
+    session->setNewFrameHandler([&] {
+        if (session->latestFrame() == nullptr) {
+            toldOfNoPicture = true;
+        }
+    });
     ASSERT_TRUE(startAndAwaitFrame(*session));
 
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        SCOPED_TRACE(cycle);
+        toldOfNoPicture = false;
+        unplug();
+        EXPECT_TRUE(eventually([&] { return !session->isRunning(); }));
+        EXPECT_TRUE(eventually([&] { return toldOfNoPicture.load(); }));
+        EXPECT_EQ(session->latestFrame(), nullptr) << "no frozen picture is left on screen";
+        session->startRunning();
+        EXPECT_FALSE(session->isRunning()) << "nothing to start while the camera is away";
+
+        plug();
+        EXPECT_TRUE(eventually([&] { return session->latestFrame() != nullptr; }));
+        EXPECT_TRUE(session->isRunning());
+    }
+
+    // Stopped while away: the camera's return does not start it.
     unplug();
-    EXPECT_TRUE(eventually([&] { return !session->isRunning(); }));
-    EXPECT_TRUE(eventually([&] { return toldOfNoPicture.load(); }));
-    EXPECT_EQ(session->latestFrame(), nullptr) << "no frozen picture is left on screen";
-    session->startRunning();
-    EXPECT_FALSE(session->isRunning());
+    session->stopRunning();
+    plug();
+    EXPECT_FALSE(eventually([&] { return session->isRunning(); }, std::chrono::seconds(1)));
+    ASSERT_TRUE(startAndAwaitFrame(*session));
 }
 
 TEST_F(VirtualCameraSession, KeepsItsLastPictureWhenStoppedOnPurpose) {

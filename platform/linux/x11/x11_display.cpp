@@ -1,0 +1,63 @@
+#include "platform/linux/x11/x11_display.h"
+
+#include <syslog.h>
+#include <xcb/xcb.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/common/system_log.h"
+#include "platform/linux/start_up.h"
+
+// Last: Xlib's macros would collide with names in other headers.
+#include <X11/Xlib.h>
+
+namespace platform::linux_desktop {
+
+namespace {
+
+// The variable's value as the user can read it on one line.
+std::string shown(const char* value) {
+    std::string text;
+    for (const char* c = value; *c && text.size() < 200; ++c)
+        text.push_back(static_cast<unsigned char>(*c) < 0x20 || *c == 0x7f ? '?' : *c);
+    return text;
+}
+
+int onConnectionLost(Display*) {
+    writeSystemLog(LOG_ERR, "Xlib", "the connection to the X display was lost");
+    if (startingUp())
+        failToStart(x11DisplayFailure("lost the connection to the X display while starting"));
+    std::fflush(nullptr);
+    std::quick_exit(1);
+}
+
+}  // namespace
+
+std::string x11DisplayFailure(std::string_view problem) {
+    const char* display = std::getenv("DISPLAY");
+    std::string line(problem);
+    if (display && *display)
+        line += " \"" + shown(display) + "\"";
+    line += ". Set DISPLAY to the X display of your desktop, for example DISPLAY=:0";
+    return line;
+}
+
+void requireX11Display() {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        failToStart(
+            "no display to show the overlay on: DISPLAY is not set. Set DISPLAY to the X "
+            "display of your desktop, for example DISPLAY=:0");
+    xcb_connection_t* connection = xcb_connect(display, nullptr);
+    const bool failed = xcb_connection_has_error(connection) != 0;
+    xcb_disconnect(connection);
+    if (failed)
+        failToStart(x11DisplayFailure("cannot open the X display"));
+}
+
+void handleX11ConnectionLoss() {
+    XSetIOErrorHandler(onConnectionLost);
+}
+
+}  // namespace platform::linux_desktop

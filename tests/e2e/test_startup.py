@@ -1,0 +1,157 @@
+"""Starting where the program cannot go on (no usable display, the display lost while starting) or
+meets hostile input (icon files), and what standard error carries meanwhile."""
+
+import os
+import re
+import signal
+import socket
+import struct
+import subprocess
+import tempfile
+import time
+import unittest
+import zlib
+
+from desktop import Desktop, stop, wait_until
+from program import PROGRAM, Program, as_started_by_a_desktop
+
+BENEATH = (90, 90, 90)
+# The lines the system itself writes; anything else on standard error is out of place.
+SYSTEM_LINE = re.compile(
+    r"^(D4|C0a|C1|RA|RA-main|CAMERA_DENIED|B[1-6]|KVO|S0|S1|WILL_TERMINATE|M2)( |$)")
+QUIT = ["Down", "Down", "Down", "Return"]
+
+
+def free_display():
+    """A display number no X server answers on."""
+    for number in range(900, 1000):
+        if not os.path.exists("/tmp/.X11-unix/X%d" % number) and \
+                not os.path.exists("/tmp/.X%d-lock" % number):
+            return ":%d" % number
+    raise AssertionError("no free display number")
+
+
+def darkest(rows):
+    return min(min(pixel) for row in rows for pixel in row)
+
+
+def bind_socket(path):
+    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as listener:
+        listener.bind(path)
+
+
+def write_png(path, width, height):
+    """An opaque white RGBA picture."""
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data)))
+    row = b"\0" + b"\xff" * (width * 4)
+    with open(path, "wb") as file:
+        file.write(b"\x89PNG\r\n\x1a\n")
+        file.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)))
+        file.write(chunk(b"IDAT", zlib.compress(row * height, 1)))
+        file.write(chunk(b"IEND", b""))
+
+
+class UnusableDisplayTest(unittest.TestCase):
+    def run_program(self, display):
+        env = {key: value for key, value in os.environ.items()
+               if key not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        if display is not None:
+            env["DISPLAY"] = display
+        result = subprocess.run([PROGRAM], env=env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE, timeout=60,
+                                preexec_fn=as_started_by_a_desktop)
+        return result.returncode, result.stderr.decode(errors="replace").splitlines()
+
+    def test_without_a_usable_display_one_line_names_the_variable_to_set(self):
+        for name, display in (("unset", None), ("no server", free_display()),
+                              ("garbage", "not a display\nat all")):
+            with self.subTest(display=name):
+                status, lines = self.run_program(display)
+                self.assertEqual(status, 1, lines)
+                self.assertEqual(len(lines), 1, lines)
+                self.assertIn("DISPLAY", lines[0])
+
+
+class DisplayLostTest(unittest.TestCase):
+    def test_a_display_lost_while_starting_or_later_ends_with_status_1_and_no_stray_text(self):
+        for moment in (0.05, 0.1, 0.3, "streaming"):
+            with self.subTest(moment=moment), Desktop(BENEATH) as desktop, \
+                    Program(desktop) as program:
+                if moment == "streaming":
+                    program.wait_for_overlay(viewable=True)
+                else:
+                    time.sleep(moment)
+                stop(desktop.xvfb, signal.SIGKILL)
+                self.assertEqual(program.wait_for_exit(), 1, program.lines())
+                lines = program.lines()
+                # At most one line of the program's own about the display, and last.
+                if lines and lines[-1].startswith("tavelin: "):
+                    self.assertIn("DISPLAY", lines[-1])
+                    lines = lines[:-1]
+                for line in lines:
+                    self.assertRegex(line, SYSTEM_LINE)
+
+
+class DesktopStartTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop(BENEATH).__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.__exit__(None, None, None)
+
+    def launch_from(self, make_icon=None, **options):
+        """The program started from a directory of its own, holding what `make_icon` puts at
+        the icon's path."""
+        directory = tempfile.TemporaryDirectory(prefix="tavelin-e2e-icon-")
+        self.addCleanup(directory.cleanup)
+        if make_icon:
+            make_icon(os.path.join(directory.name, "kestro_logo.png"))
+        program = Program(self.desktop, program_dir=directory.name, **options)
+        self.addCleanup(program.close)
+        program.wait_for_line("B6 camera flow complete")
+        return program
+
+    def icon_pixels(self, program):
+        icon = wait_until(program.tray_icon, "the tray icon")
+        return self.desktop.pixels(icon.x, icon.y, icon.width, icon.height)
+
+    def drawn_icon(self, program):
+        return wait_until(lambda: program.tray_icon() and darkest(self.icon_pixels(program)) < 64
+                          and self.icon_pixels(program), "the tray icon to be drawn")
+
+    def test_an_icon_file_that_is_no_regular_file_or_too_large_gives_the_camera_symbol(self):
+        without_file = self.launch_from()
+        symbol = self.drawn_icon(without_file)
+        without_file.close()
+        for name, make in (("fifo", os.mkfifo), ("socket", bind_socket),
+                           ("4096x4096", lambda path: write_png(path, 4096, 4096))):
+            with self.subTest(icon=name):
+                program = self.launch_from(make)
+                wait_until(lambda: program.tray_icon() and self.icon_pixels(program) == symbol,
+                           "the camera symbol in the tray")
+                program.close()
+
+    def test_standard_error_carries_the_system_lines_only_while_qt_and_glib_talk(self):
+        runtime = tempfile.TemporaryDirectory(prefix="tavelin-e2e-runtime-")
+        self.addCleanup(runtime.cleanup)
+        os.chmod(runtime.name, 0o700)
+        program = self.launch_from(extra_env={"QT_LOGGING_RULES": "*.debug=true",
+                                              "G_MESSAGES_DEBUG": "all",
+                                              "XDG_RUNTIME_DIR": runtime.name})
+        program.choose_in_menu(*QUIT)
+        self.assertEqual(program.wait_for_exit(), 0)
+        for line in program.lines():
+            self.assertRegex(line, SYSTEM_LINE)
+        if not os.path.exists("/dev/log"):
+            # No system log here: the messages went to the runtime directory instead.
+            with open(os.path.join(runtime.name, "tavelin.log"), encoding="utf-8",
+                      errors="replace") as log:
+                self.assertIn(" Qt ", log.read())
+
+
+if __name__ == "__main__":
+    unittest.main()
