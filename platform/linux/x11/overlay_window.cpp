@@ -11,12 +11,7 @@
 #include <string>
 
 #include "platform/linux/qt_application.h"
-<<<<<<< HEAD
-#include "platform/linux/tray/tray_notice.h"
-#include "platform/linux/visibility/overlay_visibility.h"
-=======
 #include "platform/linux/tray/tray_conditions.h"
->>>>>>> main
 #include "platform/linux/x11/compositor_watch.h"
 #include "platform/linux/x11/stacking_watch.h"
 #include "platform/linux/x11/x11_properties.h"
@@ -155,14 +150,8 @@ void OverlayWindow::updateMapping() {
     if (window_ == XCB_WINDOW_NONE)
         return;
     const bool wanted = model_.isVisible();
-<<<<<<< HEAD
     const bool composited = compositorDrawing();
-    if (const auto reason = overlayHiddenReason(); wanted && !reason.empty())
-        noticeOnce(QString::fromStdString(reason));
-=======
-    const bool composited = compositorRunning();
     reportCompositorMissing(!composited, wanted);
->>>>>>> main
     const bool map = wanted && composited;
     if (map == mapped_)
         return;
