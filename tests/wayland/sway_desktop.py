@@ -202,8 +202,9 @@ class SwayDesktop:
         sway_env = dict(base, WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1",
                         WLR_RENDERER="pixman", WLR_HEADLESS_OUTPUTS="1")
         self.log = open(os.path.join(self.scratch, "sway.log"), "wb")
-        self._run(["unshare", "-U", "--map-user=1000", "--map-group=1000", "sway", "-c", config],
-                  sway_env, stderr=self.log)
+        # unshare becomes sway (it runs the command in place), so this is sway's process id.
+        self.sway = self._run(["unshare", "-U", "--map-user=1000", "--map-group=1000", "sway",
+                               "-c", config], sway_env, stderr=self.log)
 
         def socket():
             names = [name for name in os.listdir(runtime)
@@ -222,6 +223,20 @@ class SwayDesktop:
             raise AssertionError("no virtual pointer and keyboard")
 
     # --- sway ---
+
+    def xwayland_pid(self):
+        """The process id of sway's XWayland: the one in this process's mount namespace (it is
+        not sway's child, and other sways may run on the machine)."""
+        ours = os.readlink("/proc/self/ns/mnt")
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open("/proc/%s/comm" % pid, encoding="ascii") as comm:
+                    if comm.read().strip() == "Xwayland" and \
+                            os.readlink("/proc/%s/ns/mnt" % pid) == ours:
+                        return int(pid)
+            except OSError:
+                continue
+        raise AssertionError("sway runs no XWayland")
 
     def swaymsg(self, *arguments, kind="command"):
         result = subprocess.run(["swaymsg", "-t", kind, "-r"] + list(arguments), env=self.env,
