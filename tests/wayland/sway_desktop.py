@@ -16,7 +16,7 @@ import subprocess
 import tempfile
 import time
 
-from desktop import die_with_parent, stop, wait_until
+from desktop import Window, die_with_parent, stop, wait_until
 
 SCREEN_WIDTH = 1920
 SCREEN_HEIGHT = 1080
@@ -27,6 +27,7 @@ BACKGROUND = (24, 24, 24)
 
 WINDOW_TOOL = os.environ.get("TAVELIN_WL_WINDOW", "")
 INPUT_TOOL = os.environ.get("TAVELIN_WL_INPUT", "")
+X11_TOOL = os.environ.get("TAVELIN_E2E_X11", "")
 
 _isolated = False
 
@@ -282,6 +283,12 @@ class SwayDesktop:
             self.key(code, False)
 
     # --- what shows ---
+
+    def x11_windows(self):
+        """XWayland's top-level windows."""
+        listing = subprocess.run([X11_TOOL, "windows"], env=self.env, check=True,
+                                 capture_output=True, text=True, timeout=30).stdout
+        return [Window(line.split()) for line in listing.splitlines() if line]
 
     def screenshot(self):
         return Screenshot(self.env)

@@ -10,27 +10,50 @@
 
 namespace platform::linux_desktop {
 
-StatusItemMirror::StatusItemMirror(StatusItem& item)
-    : item_(item), menuMirror_(menu_, !statusNotifierHostPresent()) {
-    icon_.setToolTip(QStringLiteral("Tavelin"));
-    icon_.setIcon(trayIcon(nullptr, panelForeground()));
-    icon_.setContextMenu(&menu_);
-    // The right button opens the context menu by itself; the others are ours to handle. Two
-    // quick clicks count as a double click, and must open the menu all the same.
-    QObject::connect(
-        &icon_, &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason != QSystemTrayIcon::Context && !menu_.isEmpty() && !menu_.isVisible()) {
-                menu_.popup(QCursor::pos());
-            }
+namespace {
+
+bool ownNotifier(TrayEntry entry) {
+    return entry == TrayEntry::atClicks && statusNotifierHostPresent();
+}
+
+}  // namespace
+
+StatusItemMirror::StatusItemMirror(StatusItem& item, TrayEntry entry)
+    : item_(item),
+      // Qt's D-Bus entry exports the menu to the host, which shows no widgets; ours is our menu.
+      menuMirror_(menu_, ownNotifier(entry) || !statusNotifierHostPresent()) {
+    if (ownNotifier(entry)) {
+        notifier_ = std::make_unique<StatusNotifierItem>();
+        notifier_->setToolTip(QStringLiteral("Tavelin"));
+        QObject::connect(notifier_.get(), &StatusNotifierItem::clicked, [this](QPoint at) {
+            if (!menu_.isEmpty() && !menu_.isVisible())
+                menu_.popup(at);
         });
+    } else {
+        icon_ = std::make_unique<QSystemTrayIcon>();
+        icon_->setToolTip(QStringLiteral("Tavelin"));
+        icon_->setContextMenu(&menu_);
+        // The right button opens the context menu by itself; the others are ours to handle. Two
+        // quick clicks count as a double click, and must open the menu all the same.
+        QObject::connect(
+            icon_.get(), &QSystemTrayIcon::activated,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason != QSystemTrayIcon::Context && !menu_.isEmpty() && !menu_.isVisible()) {
+                    menu_.popup(QCursor::pos());
+                }
+            });
+    }
     item_.setChangeHandler([this] { scheduleSync(); });
     sync();
-    icon_.show();
-    setNoticeTrayIcon(&icon_);
+    if (icon_) {
+        icon_->show();
+        setNoticeTrayIcon(icon_.get());
+    }
 }
 
 StatusItemMirror::~StatusItemMirror() {
-    setNoticeTrayIcon(nullptr);
+    if (icon_)
+        setNoticeTrayIcon(nullptr);
     item_.setChangeHandler(nullptr);
     if (image_)
         image_->setChangeHandler(nullptr);
@@ -40,7 +63,7 @@ void StatusItemMirror::scheduleSync() {
     if (syncScheduled_)
         return;
     syncScheduled_ = true;
-    QTimer::singleShot(0, &icon_, [this] {
+    QTimer::singleShot(0, &menu_, [this] {
         syncScheduled_ = false;
         sync();
     });
@@ -53,7 +76,11 @@ void StatusItemMirror::sync() {
         watchImage(image);
     const QColor foreground = panelForeground();
     if (iconStale_ || foreground != iconForeground_) {
-        icon_.setIcon(trayIcon(image_, foreground));
+        const QIcon icon = trayIcon(image_, foreground);
+        if (icon_)
+            icon_->setIcon(icon);
+        else
+            notifier_->setIcon(icon);
         iconForeground_ = foreground;
         iconStale_ = false;
     }
@@ -73,19 +100,31 @@ void StatusItemMirror::watchImage(const std::shared_ptr<Image>& image) {
     }
 }
 
-std::shared_ptr<StatusItem> makeStatusItem(double length) {
+namespace {
+
+std::shared_ptr<StatusItem> makeStatusItemShownAs(double length, TrayEntry entry) {
     application();
     // The mirror lives exactly as long as the item: both in one allocation, the mirror made
     // after the item and destroyed before it.
     struct Holder {
-        explicit Holder(double length)
-            : item(length, QSystemTrayIcon::isSystemTrayAvailable()),
-              mirror(item.button() ? std::make_unique<StatusItemMirror>(item) : nullptr) {}
+        Holder(double length, TrayEntry entry)
+            : item(length, ownNotifier(entry) || QSystemTrayIcon::isSystemTrayAvailable()),
+              mirror(item.button() ? std::make_unique<StatusItemMirror>(item, entry) : nullptr) {}
         StatusItem item;
         std::unique_ptr<StatusItemMirror> mirror;
     };
-    auto holder = std::make_shared<Holder>(length);
+    auto holder = std::make_shared<Holder>(length, entry);
     return std::shared_ptr<StatusItem>(holder, &holder->item);
+}
+
+}  // namespace
+
+std::shared_ptr<StatusItem> makeStatusItem(double length) {
+    return makeStatusItemShownAs(length, TrayEntry::qt);
+}
+
+std::shared_ptr<StatusItem> makeStatusItemOpeningAtClicks(double length) {
+    return makeStatusItemShownAs(length, TrayEntry::atClicks);
 }
 
 }  // namespace platform::linux_desktop

@@ -6,17 +6,29 @@
 
 #include "platform/desktop.h"
 #include "platform/linux/tray/menu_mirror.h"
+#include "platform/linux/tray/status_notifier_item.h"
 
 namespace platform::linux_desktop {
 
+// How a status item's button is shown in the tray.
+enum class TrayEntry {
+    // Qt's tray icon: in an XEmbed tray, or on a D-Bus tray with the menu exported to the host.
+    qt,
+    // Our own StatusNotifierItem where the session has a D-Bus tray, which opens the menu where
+    // the host was clicked (Qt's tray icon elsewhere).
+    atClicks,
+};
+
 // A status item whose button, where the desktop has a tray, is shown as a tray icon with its menu.
 std::shared_ptr<StatusItem> makeStatusItem(double length);
+// The same with TrayEntry::atClicks.
+std::shared_ptr<StatusItem> makeStatusItemOpeningAtClicks(double length);
 
 // Shows a status item as a tray icon with its menu while the item lives. Clicking the icon with
 // either button opens the menu.
 class StatusItemMirror {
 public:
-    explicit StatusItemMirror(StatusItem& item);
+    StatusItemMirror(StatusItem& item, TrayEntry entry);
     ~StatusItemMirror();
     StatusItemMirror(const StatusItemMirror&) = delete;
     StatusItemMirror& operator=(const StatusItemMirror&) = delete;
@@ -29,7 +41,9 @@ private:
     void watchImage(const std::shared_ptr<Image>& image);
 
     StatusItem& item_;
-    QSystemTrayIcon icon_;
+    // One of the two.
+    std::unique_ptr<QSystemTrayIcon> icon_;
+    std::unique_ptr<StatusNotifierItem> notifier_;
     QMenu menu_;
     MenuMirror menuMirror_;
     std::shared_ptr<Image> image_;
