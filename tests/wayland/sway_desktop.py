@@ -203,6 +203,8 @@ class SwayDesktop:
         sway_env = dict(base, WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1",
                         WLR_RENDERER="pixman", WLR_HEADLESS_OUTPUTS="1")
         self.log = open(os.path.join(self.scratch, "sway.log"), "wb")
+        # XWayland takes the first free X display; another sway of this process may hold one.
+        x_sockets = set(os.listdir("/tmp/.X11-unix"))
         # unshare becomes sway (it runs the command in place), so this is sway's process id.
         self.sway = self._run(["unshare", "-U", "--map-user=1000", "--map-group=1000", "sway",
                                "-c", config], sway_env, stderr=self.log)
@@ -212,10 +214,14 @@ class SwayDesktop:
                      if name.startswith("wayland-") and not name.endswith(".lock")]
             return os.path.join(runtime, names[0]) if names else None
 
+        def new_x_display():
+            found = set(os.listdir("/tmp/.X11-unix")) - x_sockets
+            return ":" + min(found)[1:] if found else None
+
         # An absolute path: clients find it whatever their XDG_RUNTIME_DIR (a camera's, say).
         wayland = wait_until(socket, "sway's Wayland socket")
-        wait_until(lambda: os.path.exists("/tmp/.X11-unix/X0"), "XWayland")
-        self.env = dict(base, WAYLAND_DISPLAY=wayland, DISPLAY=":0")
+        display = wait_until(new_x_display, "XWayland")
+        self.env = dict(base, WAYLAND_DISPLAY=wayland, DISPLAY=display)
         wait_until(lambda: self.outputs(), "sway's IPC")
 
         self.input = self._run([INPUT_TOOL], self.env, stdin=subprocess.PIPE,

@@ -176,6 +176,9 @@ class SwayTest(unittest.TestCase):
             self.desktop.click(menu.x + menu.width // 2, menu.y + 12)
             self.desktop.park_pointer()
             program.wait_for_line("S0 sync on=false ready=true busy=false")
+            # Off: nothing of the overlay is left on the screen.
+            wait_until(lambda: self.shows_beneath_only(self.desktop.screenshot()),
+                       "the overlay to go")
 
     def test_overlay_is_on_every_workspace_and_above_a_full_screen_window(self):
         with PluginCamera() as camera, self.launch(camera) as program:
@@ -200,6 +203,9 @@ class SwayTest(unittest.TestCase):
 
     def xwindow_report(self, timeout):
         return self.xwindow_lines.next(timeout)
+
+    def shows_beneath_only(self, shot):
+        return all(shot.pixel(x, y) == self.beneath(x, "1") for x, y in POINTS)
 
     def tray_icon(self):
         """The centre of the icon at the bar's right end, or None while there is none."""
