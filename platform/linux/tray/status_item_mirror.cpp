@@ -1,10 +1,13 @@
 #include "platform/linux/tray/status_item_mirror.h"
 
+#include <QApplication>
 #include <QCursor>
+#include <QPointer>
+#include <QStringList>
 #include <QTimer>
 
 #include "platform/linux/qt_application.h"
-#include "platform/linux/tray/status_notifier_host.h"
+#include "platform/linux/tray/tray_conditions.h"
 #include "platform/linux/tray/tray_icon_image.h"
 #include "platform/linux/tray/tray_notice.h"
 
@@ -12,48 +15,34 @@ namespace platform::linux_desktop {
 
 namespace {
 
-bool ownNotifier(TrayEntry entry) {
-    return entry == TrayEntry::atClicks && statusNotifierHostPresent();
+QString toolTip(bool cameraDenied, const TrayConditions& conditions) {
+    QStringList lines;
+    if (cameraDenied)
+        lines << QStringLiteral("Tavelin: camera denied");
+    else if (conditions.compositorMissing)
+        lines << QStringLiteral("Tavelin: the overlay waits for a compositing manager");
+    else
+        lines << QStringLiteral("Tavelin");
+    if (conditions.hotKeyTaken)
+        lines << QString::fromUtf8(hotKeyTakenMessage);
+    return lines.join(QLatin1Char('\n'));
 }
 
 }  // namespace
 
-StatusItemMirror::StatusItemMirror(StatusItem& item, TrayEntry entry)
-    : item_(item),
-      // Qt's D-Bus entry exports the menu to the host, which shows no widgets; ours is our menu.
-      menuMirror_(menu_, ownNotifier(entry) || !statusNotifierHostPresent()) {
-    if (ownNotifier(entry)) {
-        notifier_ = std::make_unique<StatusNotifierItem>();
-        notifier_->setToolTip(QStringLiteral("Tavelin"));
-        QObject::connect(notifier_.get(), &StatusNotifierItem::clicked, [this](QPoint at) {
-            if (!menu_.isEmpty() && !menu_.isVisible())
-                menu_.popup(at);
-        });
-    } else {
-        icon_ = std::make_unique<QSystemTrayIcon>();
-        icon_->setToolTip(QStringLiteral("Tavelin"));
-        icon_->setContextMenu(&menu_);
-        // The right button opens the context menu by itself; the others are ours to handle. Two
-        // quick clicks count as a double click, and must open the menu all the same.
-        QObject::connect(
-            icon_.get(), &QSystemTrayIcon::activated,
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason != QSystemTrayIcon::Context && !menu_.isEmpty() && !menu_.isVisible()) {
-                    menu_.popup(QCursor::pos());
-                }
-            });
-    }
+StatusItemMirror::StatusItemMirror(StatusItem& item, TrayEntry entry) : item_(item), entry_(entry) {
     item_.setChangeHandler([this] { scheduleSync(); });
+    const auto resync = [guard = QPointer<QMenu>(&menu_), this] {
+        if (guard)
+            scheduleSync();
+    };
+    onTrayHostChange(resync);
+    onTrayConditionsChange(resync);
     sync();
-    if (icon_) {
-        icon_->show();
-        setNoticeTrayIcon(icon_.get());
-    }
 }
 
 StatusItemMirror::~StatusItemMirror() {
-    if (icon_)
-        setNoticeTrayIcon(nullptr);
+    setNoticeTrayIcon(nullptr, TrayHostKind::none);
     item_.setChangeHandler(nullptr);
     if (image_)
         image_->setChangeHandler(nullptr);
@@ -69,12 +58,50 @@ void StatusItemMirror::scheduleSync() {
     });
 }
 
+void StatusItemMirror::makeTrayIcon() {
+    const TrayHostKind kind = trayHostKind();
+    if (entry_ == TrayEntry::atClicks && kind == TrayHostKind::statusNotifier) {
+        // Our own entry shows our own menu, widgets included.
+        menuMirror_ = std::make_unique<MenuMirror>(menu_, true);
+        notifier_ = std::make_unique<StatusNotifierItem>();
+        QObject::connect(notifier_.get(), &StatusNotifierItem::clicked, [this](QPoint at) {
+            if (!menu_.isEmpty() && !menu_.isVisible())
+                menu_.popup(at);
+        });
+        iconStale_ = true;
+        sync();
+        return;
+    }
+    // D-Bus trays draw menus themselves and show no widgets in them.
+    menuMirror_ = std::make_unique<MenuMirror>(menu_, kind != TrayHostKind::statusNotifier);
+    // A child of the application, where the program's own tools can find it.
+    icon_ = std::make_unique<QSystemTrayIcon>(QApplication::instance());
+    icon_->setContextMenu(&menu_);
+    // The right button opens the context menu by itself; the others are ours to handle. Two
+    // quick clicks count as a double click, and must open the menu all the same.
+    QObject::connect(
+        icon_.get(), &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason != QSystemTrayIcon::Context && !menu_.isEmpty() && !menu_.isVisible()) {
+                menu_.popup(QCursor::pos());
+            }
+        });
+    iconStale_ = true;
+    sync();
+    icon_->show();
+    setNoticeTrayIcon(icon_.get(), kind);
+}
+
 void StatusItemMirror::sync() {
+    if (!icon_ && !notifier_) {
+        if (trayHostKind() != TrayHostKind::none)
+            makeTrayIcon();
+        return;
+    }
     const auto& button = item_.button();
     auto image = button ? button->image() : nullptr;
     if (image != image_)
         watchImage(image);
-    const QColor foreground = panelForeground();
+    const auto foreground = trayForeground();
     if (iconStale_ || foreground != iconForeground_) {
         const QIcon icon = trayIcon(image_, foreground);
         if (icon_)
@@ -84,7 +111,12 @@ void StatusItemMirror::sync() {
         iconForeground_ = foreground;
         iconStale_ = false;
     }
-    menuMirror_.show(item_.menu());
+    const QString tip = toolTip(showsCameraDenied(image_), trayConditions());
+    if (icon_)
+        icon_->setToolTip(tip);
+    else
+        notifier_->setToolTip(tip);
+    menuMirror_->show(item_.menu());
 }
 
 void StatusItemMirror::watchImage(const std::shared_ptr<Image>& image) {
@@ -107,11 +139,9 @@ std::shared_ptr<StatusItem> makeStatusItemShownAs(double length, TrayEntry entry
     // The mirror lives exactly as long as the item: both in one allocation, the mirror made
     // after the item and destroyed before it.
     struct Holder {
-        Holder(double length, TrayEntry entry)
-            : item(length, ownNotifier(entry) || QSystemTrayIcon::isSystemTrayAvailable()),
-              mirror(item.button() ? std::make_unique<StatusItemMirror>(item, entry) : nullptr) {}
+        Holder(double length, TrayEntry entry) : item(length, true), mirror(item, entry) {}
         StatusItem item;
-        std::unique_ptr<StatusItemMirror> mirror;
+        StatusItemMirror mirror;
     };
     auto holder = std::make_shared<Holder>(length, entry);
     return std::shared_ptr<StatusItem>(holder, &holder->item);

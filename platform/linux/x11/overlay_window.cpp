@@ -11,7 +11,7 @@
 
 #include "platform/linux/frame_watch.h"
 #include "platform/linux/qt_application.h"
-#include "platform/linux/tray/tray_notice.h"
+#include "platform/linux/tray/tray_conditions.h"
 #include "platform/linux/x11/compositor_watch.h"
 #include "platform/linux/x11/stacking_watch.h"
 #include "platform/linux/x11/x11_properties.h"
@@ -72,11 +72,7 @@ void OverlayWindow::modelChanged() {
 void OverlayWindow::updateMapping() {
     const bool wanted = model_.isVisible();
     const bool composited = compositorRunning();
-    if (wanted && !composited) {
-        noticeOnce(QStringLiteral(
-            "The overlay needs a compositing manager for its translucency. It stays hidden until "
-            "one runs."));
-    }
+    reportCompositorMissing(!composited, wanted);
     const bool map = wanted && composited;
     if (map == mapped_)
         return;
