@@ -9,6 +9,7 @@
 #include "platform/linux/glib_messages.h"
 #include "platform/linux/main_queue.h"
 #include "platform/linux/qt_messages.h"
+#include "platform/linux/session_bus.h"
 #include "platform/linux/x11/x11_display.h"
 #include "platform/linux/x11/xcb_events.h"
 
@@ -41,6 +42,7 @@ void create(ApplicationState& s) {
     routeQtMessagesToSystemLog();
     routeGlibMessagesToSystemLog();
     requireX11Display();
+    preventSessionBusAutolaunch();
     // A click-through overlay above every window is an X11 facility; on Wayland we run through
     // XWayland.
     qputenv("QT_QPA_PLATFORM", "xcb");
