@@ -100,39 +100,53 @@ class PluginCamera(Camera):
 
 class PipeWireCamera(Camera):
     """A private PipeWire (session bus, daemon, session manager) and a producer offering a
-    camera node; stopping the producer makes the camera vanish."""
+    camera node; stopping the producer makes the camera vanish, `plug` brings the same camera
+    back. With `bus`, the address of a session bus the test already runs (a desktop portal's),
+    PipeWire and its session manager join that one."""
 
     NODE = "tavelin-e2e-camera"
 
-    def __init__(self, name="Tavelin PipeWire E2E Camera"):
+    def __init__(self, name="Tavelin PipeWire E2E Camera", bus=None):
         super().__init__(name)
+        self.shared_bus = bus
         try:
-            self._start_server()
-            self.producer = self.run(
-                "gst-launch-1.0", "-q", "videotestsrc", "is-live=true", "pattern=smpte", "!", MODE,
-                "!", "pipewiresink", "mode=provide",
-                'stream-properties="props,media.class=Video/Source,node.name=%s,'
-                'node.description=\\"%s\\""' % (self.NODE, name))
-            wait_until(self._offered, "the PipeWire camera node")
+            self._start_server(bus)
+            self.plug()
         except BaseException:
             self.close()
             raise
 
-    def _start_server(self):
+    def plug(self):
+        # The camera role is what the desktop portal looks for.
+        self.producer = self.run(
+            "gst-launch-1.0", "-q", "videotestsrc", "is-live=true", "pattern=smpte", "!", MODE,
+            "!", "pipewiresink", "mode=provide",
+            'stream-properties="props,media.class=Video/Source,media.role=Camera,node.name=%s,'
+            'node.description=\\"%s\\""' % (self.NODE, self.name))
+        wait_until(self._offered, "the PipeWire camera node")
+
+    def _start_server(self, bus):
         config = os.path.join(self.scratch, "config", "wireplumber", "main.lua.d")
         os.makedirs(config)
         with open(os.path.join(config, "51-no-hardware.lua"), "w", encoding="ascii") as file:
             file.write(NO_HARDWARE)
-        address = "unix:path=" + os.path.join(self.runtime, "bus")
+        address = bus or "unix:path=" + os.path.join(self.runtime, "bus")
         self.env.update(XDG_CONFIG_HOME=os.path.join(self.scratch, "config"),
                         XDG_STATE_HOME=os.path.join(self.scratch, "state"),
                         DBUS_SESSION_BUS_ADDRESS=address,
                         GST_PLUGIN_FEATURE_RANK=WITHOUT_V4L2)
-        self.run("dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address)
-        wait_until(lambda: os.path.exists(os.path.join(self.runtime, "bus")), "the session bus")
+        if not bus:
+            self.run("dbus-daemon", "--session", "--nofork", "--nopidfile",
+                     "--address=" + address)
+            wait_until(lambda: os.path.exists(os.path.join(self.runtime, "bus")),
+                       "the session bus")
         self.run("pipewire")
         wait_until(lambda: os.path.exists(os.path.join(self.runtime, "pipewire-0")), "PipeWire")
         self.run("wireplumber")
+
+    def camera_keys(self):
+        # The program meets the desktop portal on the bus PipeWire shares with it.
+        return super().camera_keys() + (["DBUS_SESSION_BUS_ADDRESS"] if self.shared_bus else [])
 
     def _offered(self):
         ports = subprocess.run(["pw-link", "--output"], env=self.env, capture_output=True,

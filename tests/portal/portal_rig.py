@@ -1,5 +1,5 @@
 """The real desktop portal frontend on a private session bus, with the fake global-shortcuts
-backend behind it. Every process is stopped by its process id, including the services the bus
+backend and, when asked, the fake camera-access backend behind it. Every process is stopped by its process id, including the services the bus
 starts on the frontend's behalf (the permission store).
 
     with PortalRig() as portal:
@@ -26,6 +26,9 @@ DESKTOP = "tavelintest"
 BACKEND_NAME = "org.freedesktop.impl.portal.desktop.tavelintest"
 CONTROL_PATH = "/org/tavelin/test/GlobalShortcuts"
 CONTROL_INTERFACE = "org.tavelin.test.GlobalShortcutsControl"
+CAMERA_BACKEND_NAME = "org.freedesktop.impl.portal.desktop.tavelintestcamera"
+CAMERA_CONTROL_PATH = "/org/tavelin/test/CameraAccess"
+CAMERA_CONTROL_INTERFACE = "org.tavelin.test.CameraAccessControl"
 PORTAL_NAME = "org.freedesktop.portal.Desktop"
 # The services the frontend may start through the bus.
 ACTIVATABLE = ["org.freedesktop.impl.portal.PermissionStore.service"]
@@ -72,11 +75,16 @@ def running(pid):
 
 
 class PortalRig:
-    """`frontend`: run the portal frontend at all; `shortcuts`: offer it the fake backend."""
+    """`frontend`: run the portal frontend at once (else `start_frontend` does, for a test that
+    first starts what the frontend needs, such as PipeWire); `shortcuts`: offer it the fake
+    global-shortcuts backend; `camera_access`: offer it the fake access-dialog and lockdown
+    backend."""
 
-    def __init__(self, frontend=True, shortcuts=True, env=None):
+    def __init__(self, frontend=True, shortcuts=True, env=None, camera_access=False):
         self.want_frontend = frontend
         self.want_shortcuts = shortcuts
+        self.want_camera_access = camera_access
+        self.camera_backend = None
         self.base_env = dict(os.environ if env is None else env)
         self.dir = None
         self.bus = None
@@ -92,6 +100,8 @@ class PortalRig:
             self._start_bus()
             if self.want_shortcuts:
                 self._start_backend()
+            if self.want_camera_access:
+                self._start_camera_backend()
             if self.want_frontend:
                 self._start_frontend()
         except BaseException:
@@ -100,7 +110,7 @@ class PortalRig:
         return self
 
     def __exit__(self, *exc):
-        for process in (self.frontend, self.backend):
+        for process in (self.frontend, self.backend, self.camera_backend):
             if process is not None and process.poll() is None:
                 stop_pid(process.pid, process)
         if self.connection is not None:
@@ -110,7 +120,7 @@ class PortalRig:
             self.connection.close_sync(None)
         if self.bus is not None and self.bus.poll() is None:
             stop_pid(self.bus.pid, self.bus)
-        for process in (self.backend, self.bus):
+        for process in (self.backend, self.camera_backend, self.bus):
             if process is not None:
                 process.stdout.close()
         if self.dir is not None:
@@ -183,6 +193,25 @@ class PortalRig:
         if not ready or self.backend.stdout.readline().strip() != "ready":
             raise AssertionError("the fake portal backend did not start")
 
+    def _start_camera_backend(self):
+        with open(os.path.join(self.env["XDG_DESKTOP_PORTAL_DIR"], DESKTOP + "-camera.portal"),
+                  "w") as file:
+            file.write("[portal]\nDBusName=%s\nInterfaces=%s\nUseIn=%s\n" % (
+                CAMERA_BACKEND_NAME,
+                "org.freedesktop.impl.portal.Access;org.freedesktop.impl.portal.Lockdown;",
+                DESKTOP))
+        with open(self._path("camera-backend.log"), "w") as log:
+            self.camera_backend = subprocess.Popen(
+                [sys.executable, os.path.join(HERE, "fake_camera_access.py"), self.address],
+                env=self.env, stdout=subprocess.PIPE, stderr=log, text=True,
+                preexec_fn=die_with_parent)
+        ready, _, _ = select.select([self.camera_backend.stdout], [], [], 30)
+        if not ready or self.camera_backend.stdout.readline().strip() != "ready":
+            raise AssertionError("the fake camera-access backend did not start")
+
+    def start_frontend(self):
+        self._start_frontend()
+
     def _start_frontend(self):
         with open(self._path("frontend.log"), "w") as log:
             self.frontend = subprocess.Popen([FRONTEND], env=self.env, stdout=subprocess.DEVNULL,
@@ -238,3 +267,34 @@ class PortalRig:
     def activate(self, session, shortcut_id):
         """The user presses the shortcut `shortcut_id` of `session` (and lets go)."""
         self._control("Activate", GLib.Variant("(os)", (session, shortcut_id)))
+
+    # --- the fake camera-access backend ---
+
+    def _camera_control(self, method, arguments=None, reply_type=None):
+        reply = self.connection.call_sync(
+            CAMERA_BACKEND_NAME, CAMERA_CONTROL_PATH, CAMERA_CONTROL_INTERFACE, method, arguments,
+            GLib.VariantType(reply_type) if reply_type else None, Gio.DBusCallFlags.NONE, 10000,
+            None)
+        return reply.unpack()[0] if reply_type else None
+
+    def set_camera_answer(self, granted):
+        """How the user answers the access dialog."""
+        self._camera_control("SetAnswer", GLib.Variant("(u)", (0 if granted else 1,)))
+
+    def set_camera_disabled(self, disabled):
+        """The lockdown's disable-camera; the frontend reads it when it starts."""
+        self._camera_control("SetCameraDisabled", GLib.Variant("(b)", (disabled,)))
+
+    def camera_dialogs(self):
+        """The titles of the access dialogs shown so far."""
+        return list(self._camera_control("Dialogs", None, "(as)"))
+
+    def store_camera_permission(self, app_id, answer):
+        """Stores the user's earlier answer ("yes" or "no") for `app_id`, as the frontend does
+        after a dialog."""
+        self.connection.call_sync(
+            "org.freedesktop.impl.portal.PermissionStore",
+            "/org/freedesktop/impl/portal/PermissionStore",
+            "org.freedesktop.impl.portal.PermissionStore", "SetPermission",
+            GLib.Variant("(sbssas)", ("devices", True, "camera", app_id, [answer])), None,
+            Gio.DBusCallFlags.NONE, 10000, None)

@@ -5,10 +5,12 @@
 
 #include "platform/camera.h"
 #include "platform/linux/camera/backend_thread.h"
+#include "platform/linux/camera/camera_portal.h"
 #include "platform/linux/camera/device_monitor.h"
 #include "platform/linux/camera/device_properties.h"
 
-// A desktop without a sandbox has no camera permission of its own: what decides is whether the
+// Where the desktop offers a camera portal, the user's answer kept by the portal decides, and the
+// portal asks. Elsewhere there is no camera permission of its own: what decides is whether the
 // user may open the camera's device node. Only a node that refuses us for lack of permission
 // means "denied"; a missing camera, a PipeWire camera the server showed us, or any other
 // failure to open is "authorized" and left to the capture pipeline to report.
@@ -28,6 +30,9 @@ bool permissionRefused(const std::string& path) {
 }  // namespace
 
 int authorizationStatusForMediaType(MediaType) {
+    if (gst::CameraPortal* portal = gst::CameraPortal::instance()) {
+        return portal->authorizationStatus();
+    }
     gst::ObjectPtr<GstDevice> device = gst::firstVideoSource();
     std::optional<std::string> path = device ? gst::deviceNodePath(device.get()) : std::nullopt;
     return path && permissionRefused(*path) ? authorizationStatusDenied
@@ -35,6 +40,10 @@ int authorizationStatusForMediaType(MediaType) {
 }
 
 void requestAccessForMediaType(MediaType type, std::function<void(bool granted)> completion) {
+    if (gst::CameraPortal* portal = gst::CameraPortal::instance()) {
+        portal->requestAccess(std::move(completion));
+        return;
+    }
     // There is nobody to ask: the answer is what the status says, given on the backend thread.
     gst::postToBackend([type, completion = std::move(completion)] {
         completion(authorizationStatusForMediaType(type) == authorizationStatusAuthorized);

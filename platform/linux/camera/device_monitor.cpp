@@ -4,9 +4,11 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/linux/camera/backend_thread.h"
+#include "platform/linux/camera/camera_portal.h"
 #include "platform/linux/camera/device_properties.h"
 #include "platform/linux/camera/gst_setup.h"
 
@@ -20,20 +22,31 @@ struct Follower {
 };
 
 constexpr const char* videoSource = "Video/Source";
+constexpr const char* pipewireProvider = "pipewiredeviceprovider";
 
 class Monitor {
 public:
     Monitor() {
+        // Through the portal, only the cameras on its PipeWire connection may be used.
+        CameraPortal* portal = CameraPortal::instance();
         GList* factories = gst_device_provider_factory_list_get_device_providers(GST_RANK_MARGINAL);
         for (GList* item = factories; item; item = item->next) {
             auto* factory = static_cast<GstDeviceProviderFactory*>(item->data);
-            if (!gst_device_provider_factory_has_classes(factory, videoSource)) {
+            if (!gst_device_provider_factory_has_classes(factory, videoSource) ||
+                (portal && std::string_view(GST_OBJECT_NAME(factory)) != pipewireProvider)) {
                 continue;
             }
             ObjectPtr<GstDeviceProvider> provider =
                 adoptRef(gst_device_provider_factory_get(factory));
             if (!provider) {
                 continue;
+            }
+            if (portal) {
+                int remote = portal->pipewireRemote();
+                if (remote < 0) {
+                    continue;
+                }
+                g_object_set(provider.get(), "fd", remote, nullptr);
             }
             ObjectPtr<GstBus> bus = adoptRef(gst_device_provider_get_bus(provider.get()));
             GSource* watch = gst_bus_create_watch(bus.get());

@@ -4,7 +4,10 @@
 #include <pipewire/pipewire.h>
 #include <unistd.h>
 
+#include <map>
+#include <memory>
 #include <mutex>
+#include <string_view>
 
 #include "platform/linux/camera/backend_thread.h"
 #include "platform/linux/camera/pipewire_graph.h"
@@ -83,13 +86,55 @@ private:
                          const spa_dict* props) {
         auto* connection = static_cast<PipeWireConnection*>(self);
         connection->graph_.add(id, type, props);
+        if (std::string_view(type) == PW_TYPE_INTERFACE_Client &&
+            PipeWireGraph::madeByPortal(props)) {
+            connection->readClient(id);
+        }
         connection->publish();
     }
 
     static void onGlobalRemove(void* self, uint32_t id) {
         auto* connection = static_cast<PipeWireConnection*>(self);
         connection->graph_.remove(id);
+        connection->clients_.erase(id);
         connection->publish();
+    }
+
+    // A bound client, for its full properties.
+    struct BoundClient {
+        PipeWireConnection* connection;
+        std::uint32_t id;
+        pw_proxy* proxy;
+        spa_hook listener{};
+
+        ~BoundClient() {
+            spa_hook_remove(&listener);
+            pw_proxy_destroy(proxy);
+        }
+    };
+
+    void readClient(std::uint32_t id) {
+        auto* proxy = static_cast<pw_proxy*>(
+            pw_registry_bind(registry_, id, PW_TYPE_INTERFACE_Client, PW_VERSION_CLIENT, 0));
+        if (!proxy) {
+            return;
+        }
+        static const pw_client_events clientEvents = [] {
+            pw_client_events events{};
+            events.version = PW_VERSION_CLIENT_EVENTS;
+            events.info = &PipeWireConnection::onClientInfo;
+            return events;
+        }();
+        auto bound = std::make_unique<BoundClient>(BoundClient{this, id, proxy});
+        pw_client_add_listener(reinterpret_cast<pw_client*>(proxy), &bound->listener, &clientEvents,
+                               bound.get());
+        clients_[id] = std::move(bound);
+    }
+
+    static void onClientInfo(void* data, const pw_client_info* info) {
+        auto* bound = static_cast<BoundClient*>(data);
+        bound->connection->graph_.addClientInfo(bound->id, info->props);
+        bound->connection->publish();
     }
 
     static void onDone(void* self, uint32_t id, int seq) {
@@ -116,9 +161,10 @@ private:
         }
     }
 
-    // Until the first picture of the graph is whole, a partial one could say "free" wrongly.
+    // Until the first picture of the graph is whole, a partial one could say "free" wrongly;
+    // until a portal-made client's process is known, our own stream could look like another's.
     void publish() {
-        if (complete_) {
+        if (complete_ && !graph_.awaitingClients()) {
             flag_->set(graph_.consumedByOtherProcess(nodeName_, getpid()));
         }
     }
@@ -132,6 +178,7 @@ private:
     }
 
     void disconnect() {
+        clients_.clear();
         if (registry_) {
             spa_hook_remove(&registryListener_);
             pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry_));
@@ -148,6 +195,7 @@ private:
     std::string nodeName_;
     std::shared_ptr<BusyFlag> flag_;
     PipeWireGraph graph_;
+    std::map<std::uint32_t, std::unique_ptr<BoundClient>> clients_;
     pw_loop* loop_ = nullptr;
     pw_context* context_ = nullptr;
     pw_core* core_ = nullptr;

@@ -21,9 +21,12 @@ std::optional<std::uint32_t> number(const spa_dict* props, const char* key) {
 
 void PipeWireGraph::add(std::uint32_t id, std::string_view type, const spa_dict* props) {
     if (type == PW_TYPE_INTERFACE_Client) {
+        Client& client = clients_[id];
+        client.awaitingProcess = madeByPortal(props);
         // The server takes this from the socket's credentials; the client cannot forge it.
-        if (std::optional<std::uint32_t> pid = number(props, PW_KEY_SEC_PID)) {
-            clientPids_[id] = static_cast<pid_t>(*pid);
+        std::optional<std::uint32_t> pid = number(props, PW_KEY_SEC_PID);
+        if (pid && !client.awaitingProcess) {
+            client.pid = static_cast<pid_t>(*pid);
         }
     } else if (type == PW_TYPE_INTERFACE_Node) {
         const char* name = props ? spa_dict_lookup(props, PW_KEY_NODE_NAME) : nullptr;
@@ -37,8 +40,35 @@ void PipeWireGraph::add(std::uint32_t id, std::string_view type, const spa_dict*
     }
 }
 
+void PipeWireGraph::addClientInfo(std::uint32_t id, const spa_dict* props) {
+    auto client = clients_.find(id);
+    if (client == clients_.end()) {
+        return;
+    }
+    client->second.awaitingProcess = false;
+    // What the application says of itself: a false claim only makes its use of the camera look
+    // like ours.
+    if (std::optional<std::uint32_t> pid = number(props, PW_KEY_APP_PROCESS_ID)) {
+        client->second.pid = static_cast<pid_t>(*pid);
+    }
+}
+
+bool PipeWireGraph::madeByPortal(const spa_dict* props) {
+    const char* access = props ? spa_dict_lookup(props, PW_KEY_ACCESS) : nullptr;
+    return access && std::string_view(access) == "portal";
+}
+
+bool PipeWireGraph::awaitingClients() const {
+    for (const auto& [id, client] : clients_) {
+        if (client.awaitingProcess) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void PipeWireGraph::remove(std::uint32_t id) {
-    clientPids_.erase(id);
+    clients_.erase(id);
     nodes_.erase(id);
     links_.erase(id);
 }
@@ -59,8 +89,8 @@ bool PipeWireGraph::isProcess(std::uint32_t node, pid_t pid) const {
     if (found == nodes_.end() || !found->second.client) {
         return false;
     }
-    auto client = clientPids_.find(*found->second.client);
-    return client != clientPids_.end() && client->second == pid;
+    auto client = clients_.find(*found->second.client);
+    return client != clients_.end() && client->second.pid == pid;
 }
 
 }  // namespace platform::gst

@@ -17,7 +17,16 @@ class PipeWireGraph {
 public:
     // A global the registry announced, with its properties; only clients, nodes and links matter.
     void add(std::uint32_t id, std::string_view type, const spa_dict* props);
+    // The full properties of a client the portal made, once known.
+    void addClientInfo(std::uint32_t id, const spa_dict* props);
     void remove(std::uint32_t id);
+
+    // Whether the client's connection was made by the desktop portal on behalf of an
+    // application: the server then knows only the portal's process, and the application's own
+    // is in the client's full properties, which the registry does not announce.
+    static bool madeByPortal(const spa_dict* props);
+    // Portal-made clients whose full properties have not been given yet.
+    bool awaitingClients() const;
 
     // Whether a link feeds a node of that name into a node of a process other than `self`. A
     // consumer whose process is not known counts as another one. Nodes are followed by name, so
@@ -36,7 +45,12 @@ private:
 
     bool isProcess(std::uint32_t node, pid_t pid) const;
 
-    std::map<std::uint32_t, pid_t> clientPids_;
+    struct Client {
+        std::optional<pid_t> pid;
+        bool awaitingProcess = false;
+    };
+
+    std::map<std::uint32_t, Client> clients_;
     std::map<std::uint32_t, Node> nodes_;
     std::map<std::uint32_t, Link> links_;
 };

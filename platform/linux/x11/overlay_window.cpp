@@ -7,11 +7,9 @@
 #include <QSurfaceFormat>
 #include <QTimer>
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <functional>
 
-#include "platform/dispatch.h"
+#include "platform/linux/frame_watch.h"
 #include "platform/linux/qt_application.h"
 #include "platform/linux/tray/tray_notice.h"
 #include "platform/linux/x11/compositor_watch.h"
@@ -19,13 +17,6 @@
 #include "platform/linux/x11/x11_properties.h"
 
 namespace platform::linux_desktop {
-
-struct OverlayWindow::FrameSignal {
-    OverlayWindow* window;
-    // Set from the first frame until the main thread has taken note, so a fast camera does not
-    // pile up jobs on a busy main queue.
-    std::atomic<bool> pending{false};
-};
 
 namespace {
 
@@ -38,27 +29,10 @@ QRect pixelRect(Rect frame) {
                  std::max(1, int(std::lround(frame.height))));
 }
 
-void collectSessions(const Layer& layer, std::vector<std::shared_ptr<CaptureSession>>& out) {
-    if (const auto* preview = dynamic_cast<const CaptureVideoPreviewLayer*>(&layer)) {
-        if (preview->session())
-            out.push_back(preview->session());
-    }
-    for (const auto& sublayer : layer.sublayers())
-        collectSessions(*sublayer, out);
-}
-
-void collectSessions(const View& view, std::vector<std::shared_ptr<CaptureSession>>& out) {
-    if (view.layer())
-        collectSessions(*view.layer(), out);
-    for (const auto& subview : view.subviews())
-        collectSessions(*subview, out);
-}
-
 }  // namespace
 
 OverlayWindow::OverlayWindow(platform::Window& model)
-    : model_(model), painter_(*this), frameSignal_(std::make_shared<FrameSignal>()) {
-    frameSignal_->window = this;
+    : model_(model), painter_(*this), frames_([this] { scheduleDraw(); }) {
     setSurfaceType(QSurface::RasterSurface);
     QSurfaceFormat format;
     format.setAlphaBufferSize(8);
@@ -82,9 +56,6 @@ OverlayWindow::OverlayWindow(platform::Window& model)
 
 OverlayWindow::~OverlayWindow() {
     model_.setChangeHandler(nullptr);
-    for (const auto& session : sessions_)
-        session->setNewFrameHandler(nullptr);
-    frameSignal_->window = nullptr;
 }
 
 void OverlayWindow::modelChanged() {
@@ -93,7 +64,7 @@ void OverlayWindow::modelChanged() {
         setGeometry(wanted);
     // Before the window is first mapped too, so no click ever lands on it.
     applyDesktopProperties();
-    watchFrames();
+    frames_.watch(model_);
     updateMapping();
     scheduleDraw();
 }
@@ -148,30 +119,6 @@ void OverlayWindow::applyDesktopProperties() {
                        XCB_PIXMAP_NONE);
     }
     xcb_flush(connection);
-}
-
-void OverlayWindow::watchFrames() {
-    std::vector<std::shared_ptr<CaptureSession>> sessions;
-    if (const auto& view = model_.contentView())
-        collectSessions(*view, sessions);
-    for (const auto& session : sessions) {
-        if (std::find(sessions_.begin(), sessions_.end(), session) != sessions_.end())
-            continue;
-        sessions_.push_back(session);
-        session->setNewFrameHandler([weak = std::weak_ptr<FrameSignal>(frameSignal_)] {
-            const auto signal = weak.lock();
-            if (!signal || signal->pending.exchange(true))
-                return;
-            dispatchMainAsync([weak] {
-                // The main thread is where the window is destroyed, so this check holds.
-                const auto signal = weak.lock();
-                if (!signal || !signal->window)
-                    return;
-                signal->pending = false;
-                signal->window->scheduleDraw();
-            });
-        });
-    }
 }
 
 void OverlayWindow::scheduleDraw() {

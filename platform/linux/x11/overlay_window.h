@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/desktop.h"
+#include "platform/linux/frame_watch.h"
 #include "platform/linux/x11/overlay_painter.h"
 
 namespace platform::linux_desktop {
@@ -27,7 +28,6 @@ private:
     void modelChanged();
     void updateMapping();
     void applyDesktopProperties();
-    void watchFrames();
     void scheduleDraw();
     // While mapped and exposed: see OverlayPainter::paint.
     void draw(bool showWhole);
@@ -35,11 +35,7 @@ private:
 
     platform::Window& model_;
     OverlayPainter painter_;
-    // Shared with the frame handlers, which run on camera threads and reach the window through
-    // the main queue only while it lives.
-    struct FrameSignal;
-    std::shared_ptr<FrameSignal> frameSignal_;
-    std::vector<std::shared_ptr<CaptureSession>> sessions_;
+    FrameWatch frames_;
     bool mapped_ = false;
     QElapsedTimer lastRaise_;
     bool raiseScheduled_ = false;

@@ -102,6 +102,31 @@ TEST_F(PipeWireGraphTest, ACameraThatReturnsAsANewNodeIsFollowedByItsName) {
     EXPECT_TRUE(graph.consumedByOtherProcess(camera, self));
 }
 
+TEST_F(PipeWireGraphTest, APortalMadeClientIsTheProcessItSaysItIsOnceItsPropertiesAreKnown) {
+    constexpr pid_t portal = 3000;
+    for (std::uint32_t clientId : {80u, 90u}) {
+        announce(graph, clientId, PW_TYPE_INTERFACE_Client,
+                 {{PW_KEY_SEC_PID, std::to_string(portal)}, {PW_KEY_ACCESS, "portal"}});
+        node(graph, clientId + 1, clientId);
+    }
+    link(graph, 82, cameraId, 81);
+    EXPECT_TRUE(graph.awaitingClients());
+
+    auto info = [&](std::uint32_t clientId, const char* pid) {
+        spa_dict_item items[] = {SPA_DICT_ITEM_INIT(PW_KEY_ACCESS, "portal"),
+                                 SPA_DICT_ITEM_INIT(PW_KEY_APP_PROCESS_ID, pid)};
+        spa_dict dict = SPA_DICT_INIT(items, pid ? 2u : 1u);
+        graph.addClientInfo(clientId, &dict);
+    };
+    info(80, std::to_string(self).c_str());
+    info(90, nullptr);
+    EXPECT_FALSE(graph.awaitingClients()) << "a client that never says stays unknown";
+    EXPECT_FALSE(graph.consumedByOtherProcess(camera, self)) << "our stream through the portal";
+    EXPECT_TRUE(graph.consumedByOtherProcess(camera, portal)) << "not the portal's own";
+    link(graph, 92, cameraId, 91);
+    EXPECT_TRUE(graph.consumedByOtherProcess(camera, self));
+}
+
 TEST_F(PipeWireGraphTest, ALinkWithoutBothEndsIsIgnored) {
     announce(graph, 61, PW_TYPE_INTERFACE_Link, {{PW_KEY_LINK_OUTPUT_NODE, "36"}});
     EXPECT_FALSE(graph.consumedByOtherProcess(camera, self));

@@ -114,10 +114,18 @@ TEST_F(PipeWireCameraTest, SessionResumesEachTimeTheCameraReturnsAndBusyFollowsT
     }
 
     // Our session is linked to the camera's newest node; a viewer linked beside it is another
-    // program's, whether or not frames reach it.
+    // program's, whether or not frames reach it (and however briefly the session manager keeps
+    // a second consumer's link).
     EXPECT_FALSE(device->isInUseByAnotherApplication());
+    std::atomic<bool> seenBusy = false;
+    auto observation = device->observeInUseByAnotherApplication(
+        platform::keyValueObservingOptionNew, [&](std::optional<bool> busy) {
+            if (busy.value_or(false)) {
+                seenBusy = true;
+            }
+        });
     PipeWireViewer viewer;
-    EXPECT_TRUE(eventually([&] { return device->isInUseByAnotherApplication(); }));
+    EXPECT_TRUE(eventually([&] { return seenBusy.load(); }));
     viewer.stop();
     EXPECT_TRUE(eventually([&] { return !device->isInUseByAnotherApplication(); }));
 }

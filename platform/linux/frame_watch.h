@@ -1,0 +1,30 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/desktop.h"
+
+namespace platform::linux_desktop {
+
+// Calls `onFrame` on the main thread when a capture session shown in a window has a new frame.
+// Camera threads deliver frames; a fast camera does not pile up jobs on a busy main queue, and
+// nothing is called once the watch is gone.
+class FrameWatch {
+public:
+    explicit FrameWatch(std::function<void()> onFrame);
+    ~FrameWatch();
+    FrameWatch(const FrameWatch&) = delete;
+    FrameWatch& operator=(const FrameWatch&) = delete;
+
+    // Adds the sessions of the window's preview layers not watched yet.
+    void watch(const Window& model);
+
+private:
+    struct Signal;
+    std::shared_ptr<Signal> signal_;
+    std::vector<std::shared_ptr<CaptureSession>> sessions_;
+};
+
+}  // namespace platform::linux_desktop
