@@ -2,14 +2,18 @@
 
 #include <QString>
 
+#include "platform/linux/tray/tray_host_watch.h"
+
 class QSystemTrayIcon;
 
 // Messages for the user, shown by the tray icon of the program's status item.
 namespace platform::linux_desktop {
 
 // The newest tray icon shows the program's messages; null when it goes away.
-void setNoticeTrayIcon(QSystemTrayIcon* icon);
-// Shows the message once per process; a message sent while no tray icon exists waits for one.
+void setNoticeTrayIcon(QSystemTrayIcon* icon, TrayHostKind kind);
+// Shows the message once per process where the desktop can show notices: a balloon at an XEmbed
+// tray icon, the desktop's notification service beside a D-Bus tray. Messages sent while no
+// tray icon exists wait for one.
 void noticeOnce(const QString& message);
 
 }  // namespace platform::linux_desktop
