@@ -41,8 +41,9 @@ void create(ApplicationState& s) {
     routeQtMessagesToSystemLog();
     routeGlibMessagesToSystemLog();
     requireX11Display();
-    // A click-through overlay above every window is an X11 facility; on Wayland we run through
-    // XWayland.
+    // Qt runs on X11 (on Wayland, through XWayland) for the tray and its menu under either
+    // backend: the Wayland backend speaks to the compositor over a connection of its own, since
+    // this Qt offers no access to its Wayland connection.
     qputenv("QT_QPA_PLATFORM", "xcb");
     // X11 knows only device pixels; the overlay is drawn one pixel per point, so Qt must not
     // scale its windows.

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/linux/frame_watch.h"
 #include "platform/linux/qt_application.h"
 #include "platform/linux/tray/tray_conditions.h"
 #include "platform/linux/x11/compositor_watch.h"
