@@ -72,6 +72,7 @@ void StatusItemMirror::makeTrayIcon() {
         });
         iconStale_ = true;
         sync();
+        setNoticeTrayIcon(nullptr, kind);
         return;
     }
     // D-Bus trays draw menus themselves and show no widgets in them.
