@@ -25,6 +25,8 @@ QString toolTip(bool cameraDenied, const TrayConditions& conditions) {
         lines << QStringLiteral("Tavelin");
     if (conditions.hotKeyTaken)
         lines << QString::fromUtf8(hotKeyTakenMessage);
+    if (conditions.hotKeyNotGranted)
+        lines << QString::fromUtf8(hotKeyNotGrantedMessage);
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -70,6 +72,7 @@ void StatusItemMirror::makeTrayIcon() {
         });
         iconStale_ = true;
         sync();
+        setNoticeTrayIcon(nullptr, kind);
         return;
     }
     // D-Bus trays draw menus themselves and show no widgets in them.
