@@ -6,12 +6,21 @@ set -euo pipefail
 packages=(
     cmake g++ make pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev libpng-dev zlib1g-dev
-    qt6-base-dev libxcb1-dev libx11-xcb-dev libxcb-shape0-dev libxcb-randr0-dev
-    libxcb-xfixes0-dev libxcb-keysyms1-dev libxcb-icccm4-dev libxext-dev
+    qt6-base-dev libxcb1-dev libx11-dev libxcb-shape0-dev
+    libxcb-xfixes0-dev libxcb-keysyms1-dev libxext-dev
     libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base
     gstreamer1.0-plugins-good gstreamer1.0-tools gstreamer1.0-pipewire pipewire wireplumber dbus
     libpipewire-0.3-dev
     xvfb picom trayer xdotool imagemagick x11-utils x11-xserver-utils python3 libglib2.0-bin
+    gstreamer1.0-x
+    librsvg2-bin
+    dpkg-dev
+    file
+    desktop-file-utils
+    appstream
+    libcairo2-dev
+    xterm
+    x11-apps
     libglib2.0-dev
     libxkbcommon-dev
     libxcb-xkb-dev

@@ -180,7 +180,9 @@ TEST_P(CompositorClipTest, MasksToBoundsClipsSublayers) {
                 });
 }
 
-INSTANTIATE_TEST_SUITE_P(Clipping, CompositorClipTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(Clipping, CompositorClipTest, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "Clips" : "DoesNotClip");
+});
 
 TEST_F(CompositorTest, OpacityMultipliesDownTheTree) {
     auto holder = std::make_shared<platform::Layer>();

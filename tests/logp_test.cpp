@@ -10,6 +10,17 @@
 
 namespace {
 
+// Writer t's line: its tag, then a long body of its own letter, so that a torn write shows.
+// Appended piece by piece: GCC 12 misreads "T" + std::to_string(t) as an overlapping copy
+// (-Wrestrict) when optimising.
+std::string lineOf(int t) {
+    std::string line = "T";
+    line += std::to_string(t);
+    line += ' ';
+    line.append(300, char('a' + t));
+    return line;
+}
+
 TEST(LogpTest, LinesFromManyThreadsNeverInterleave) {
     constexpr int threads = 8;
     constexpr int linesEach = 500;
@@ -17,10 +28,9 @@ TEST(LogpTest, LinesFromManyThreadsNeverInterleave) {
     std::vector<std::thread> writers;
     for (int t = 0; t < threads; ++t) {
         writers.emplace_back([t] {
-            // Long lines make a torn write visible.
-            const std::string body(300, char('a' + t));
+            const std::string line = lineOf(t);
             for (int i = 0; i < linesEach; ++i)
-                logp("T" + std::to_string(t) + " " + body);
+                logp(line);
         });
     }
     for (auto& writer : writers)
@@ -29,8 +39,7 @@ TEST(LogpTest, LinesFromManyThreadsNeverInterleave) {
     const auto lines = capture.takeLines();
     ASSERT_EQ(lines.size(), std::size_t(threads * linesEach));
     for (const auto& line : lines) {
-        const int t = line.at(1) - '0';
-        EXPECT_EQ(line, "T" + std::to_string(t) + " " + std::string(300, char('a' + t)));
+        EXPECT_EQ(line, lineOf(line.at(1) - '0'));
     }
 }
 

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "face_picture.h"
+
 namespace {
 
 constexpr const char* defaultCaps = "video/x-raw,format=YUY2,width=1280,height=720,framerate=30/1";
@@ -148,7 +150,12 @@ static void tavelin_vcam_src_init(TavelinVcamSrc* src) {
     g_object_set(src->pattern, "is-live", TRUE, nullptr);
     setMode(src, defaultCaps);
     gst_bin_add_many(GST_BIN(src), src->pattern, src->mode, nullptr);
-    gst_element_link(src->pattern, src->mode);
+    // For demonstrations: a moving person instead of the pattern.
+    GstElement* picture = src->pattern;
+    if (g_strcmp0(g_getenv("TAVELIN_VCAM_PICTURE"), "face") == 0) {
+        picture = tavelinAddFacePicture(GST_BIN(src), src->pattern);
+    }
+    gst_element_link(picture, src->mode);
     GstPad* output = gst_element_get_static_pad(src->mode, "src");
     gst_pad_add_probe(output, GST_PAD_PROBE_TYPE_BUFFER, checkPlugged, src, nullptr);
     gst_element_add_pad(GST_ELEMENT(src), gst_ghost_pad_new("src", output));
