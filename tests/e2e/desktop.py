@@ -85,7 +85,7 @@ class Desktop:
             # Without a window manager, the window mapped last is on top: the tray goes after.
             self._start_probe()
             if self.want_tray:
-                self._start_tray()
+                self.start_tray()
         except BaseException:
             self.__exit__(None, None, None)
             raise
@@ -97,6 +97,9 @@ class Desktop:
         stop(self.tray)
         stop(self.compositor)
         stop(self.xvfb)
+        for process in (self.holder, self.probe):
+            if process is not None and process.stdout is not None:
+                process.stdout.close()
 
     def _start_xvfb(self):
         # Xvfb picks a free display number itself and writes it to the pipe.
@@ -146,14 +149,25 @@ class Desktop:
     def compositor_running(self):
         return self.query("owner", "_NET_WM_CM_S0").strip() != "0"
 
-    def _start_tray(self):
+    def start_tray(self, colour=None):
+        """trayer, in the theme's light grey (#DCDAD5) or painted in `colour` (0xRRGGBB)."""
+        look = (["--transparent", "false"] if colour is None else
+                ["--transparent", "true", "--alpha", "0", "--tint", "0x%06x" % colour])
         self.tray = subprocess.Popen(
             ["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
-             "--height", "24", "--tint", "0xd0d0d0", "--transparent", "false"],
+             "--height", "24"] + look,
             env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             preexec_fn=die_with_parent)
-        wait_until(lambda: self.query("owner", "_NET_SYSTEM_TRAY_S0").strip() != "0",
-                   "trayer to own _NET_SYSTEM_TRAY_S0")
+        wait_until(self.tray_manager, "trayer to own _NET_SYSTEM_TRAY_S0")
+
+    def stop_tray(self):
+        stop(self.tray)
+        self.tray = None
+        wait_until(lambda: not self.tray_manager(), "_NET_SYSTEM_TRAY_S0 to be released")
+
+    def tray_manager(self):
+        """The XEmbed tray manager's window, 0 when none runs."""
+        return int(self.query("owner", "_NET_SYSTEM_TRAY_S0").strip())
 
     def _start_probe(self):
         """The window beneath: it fills the screen and reports the clicks it gets."""

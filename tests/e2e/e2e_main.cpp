@@ -1,7 +1,12 @@
 // The program with the in-memory camera, for the end-to-end tests. The test chooses what the
 // camera's user answers to the permission prompt and whether the camera hangs in its start, and
 // may ask for a report, written as the process ends, of whether each capture session was still
-// running; everything else is the real program.
+// running, and one kept up to date of what its tray icon carries (the tooltip, which an X tray
+// shows only as pixels); everything else is the real program.
+#include <QCoreApplication>
+#include <QSaveFile>
+#include <QSystemTrayIcon>
+#include <QTimer>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -19,6 +24,32 @@ void reportSessions() {
     for (const auto& session : platform::headless::sessions())
         report << "session running=" << (session->isRunning() ? "true" : "false") << '\n';
 }
+
+// Each tray icon's tooltip, its lines joined with " | ", one icon a line; replaced whole, so a
+// reader never sees half of it.
+void reportTray() {
+    static QByteArray reported;
+    QByteArray report;
+    for (auto* icon : qApp->findChildren<QSystemTrayIcon*>()) {
+        report += "tooltip " +
+                  icon->toolTip().replace(QLatin1Char('\n'), QStringLiteral(" | ")).toUtf8() + '\n';
+    }
+    if (report == reported)
+        return;
+    QSaveFile file(QString::fromLocal8Bit(qgetenv("TAVELIN_E2E_TRAY_REPORT")));
+    if (file.open(QIODevice::WriteOnly) && file.write(report) == report.size() && file.commit())
+        reported = report;
+}
+
+void startTrayReport() {
+    if (qEnvironmentVariableIsEmpty("TAVELIN_E2E_TRAY_REPORT"))
+        return;
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, reportTray);
+    timer->start(50);
+}
+
+Q_COREAPP_STARTUP_FUNCTION(startTrayReport)
 
 }  // namespace
 

@@ -37,6 +37,8 @@ class Program:
         env["TAVELIN_E2E_CAMERA_ACCESS"] = camera_access
         env["TAVELIN_E2E_CAMERA_START"] = camera_start
         env["TAVELIN_E2E_REPORT"] = self.report_path
+        self.tray_report_path = os.path.join(self.workdir.name, "tray")
+        env["TAVELIN_E2E_TRAY_REPORT"] = self.tray_report_path
         env.update(extra_env or {})
         if signal_at_load is not None:
             env["LD_PRELOAD"] = SIGNAL_AT_LOAD_LIB
@@ -82,6 +84,15 @@ class Program:
     def report(self):
         with open(self.report_path, encoding="utf-8") as report:
             return report.read().splitlines()
+
+    def tooltip(self):
+        """The tray icon's tooltip, its lines joined with " | "; None before there is an icon."""
+        try:
+            with open(self.tray_report_path, encoding="utf-8") as report:
+                lines = report.read().splitlines()
+        except FileNotFoundError:
+            return None
+        return lines[0][len("tooltip "):] if lines else None
 
     # --- its windows ---
 

@@ -135,6 +135,26 @@ class DesktopStartTest(unittest.TestCase):
                            "the camera symbol in the tray")
                 program.close()
 
+    def test_without_a_session_bus_nothing_is_spawned_and_the_tray_still_works(self):
+        # The desktop's environment has no bus address; a dbus-launch in the search path tells
+        # whether anything tried to start a bus.
+        tools = tempfile.TemporaryDirectory(prefix="tavelin-e2e-tools-")
+        self.addCleanup(tools.cleanup)
+        spawned = os.path.join(tools.name, "spawned")
+        launcher = os.path.join(tools.name, "dbus-launch")
+        with open(launcher, "w", encoding="ascii") as script:
+            script.write('#!/bin/sh\necho "$@" >> "%s"\nexit 1\n' % spawned)
+        os.chmod(launcher, 0o755)
+        runtime = tempfile.TemporaryDirectory(prefix="tavelin-e2e-runtime-")
+        self.addCleanup(runtime.cleanup)
+        os.chmod(runtime.name, 0o700)
+        program = self.launch_from(extra_env={"PATH": tools.name + ":" + os.environ["PATH"],
+                                              "XDG_RUNTIME_DIR": runtime.name})
+        self.drawn_icon(program)
+        program.choose_in_menu(*QUIT)
+        self.assertEqual(program.wait_for_exit(), 0)
+        self.assertFalse(os.path.exists(spawned), "dbus-launch was started")
+
     def test_standard_error_carries_the_system_lines_only_while_qt_and_glib_talk(self):
         runtime = tempfile.TemporaryDirectory(prefix="tavelin-e2e-runtime-")
         self.addCleanup(runtime.cleanup)

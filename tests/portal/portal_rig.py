@@ -1,6 +1,7 @@
-"""The real desktop portal frontend on a private session bus, with the fake global-shortcuts
-backend and, when asked, the fake camera-access backend behind it. Every process is stopped by its process id, including the services the bus
-starts on the frontend's behalf (the permission store).
+"""The real desktop portal frontend on a private session bus (or a desktop's), with the fake
+global-shortcuts backend and, when asked, the fake camera-access backend behind it. Every process
+is stopped by its process id, including the services the bus starts on the frontend's behalf
+(the permission store).
 
     with PortalRig() as portal:
         env["DBUS_SESSION_BUS_ADDRESS"] = portal.address
@@ -32,6 +33,9 @@ CAMERA_CONTROL_INTERFACE = "org.tavelin.test.CameraAccessControl"
 PORTAL_NAME = "org.freedesktop.portal.Desktop"
 # The services the frontend may start through the bus.
 ACTIVATABLE = ["org.freedesktop.impl.portal.PermissionStore.service"]
+# What the frontend may have a shared bus start, by the services' bus names.
+ACTIVATED_NAMES = ["org.freedesktop.impl.portal.PermissionStore",
+                   "org.freedesktop.portal.Documents"]
 
 
 def die_with_parent():
@@ -78,9 +82,12 @@ class PortalRig:
     """`frontend`: run the portal frontend at once (else `start_frontend` does, for a test that
     first starts what the frontend needs, such as PipeWire); `shortcuts`: offer it the fake
     global-shortcuts backend; `camera_access`: offer it the fake access-dialog and lockdown
-    backend."""
+    backend; `bus`: the address of a session bus to join (a desktop's) instead of a bus of its
+    own."""
 
-    def __init__(self, frontend=True, shortcuts=True, env=None, camera_access=False):
+    def __init__(self, frontend=True, shortcuts=True, env=None, camera_access=False, bus=None):
+        self.shared_bus = bus
+        self.names_before = set()
         self.want_frontend = frontend
         self.want_shortcuts = shortcuts
         self.want_camera_access = camera_access
@@ -114,8 +121,7 @@ class PortalRig:
             if process is not None and process.poll() is None:
                 stop_pid(process.pid, process)
         if self.connection is not None:
-            # What is left on the bus was started by it for us: the permission store.
-            for pid in self._client_pids():
+            for pid in self._activated_pids():
                 stop_pid(pid)
             self.connection.close_sync(None)
         if self.bus is not None and self.bus.poll() is None:
@@ -137,6 +143,28 @@ class PortalRig:
         return path
 
     def _start_bus(self):
+        self.env = {key: value for key, value in self.base_env.items()
+                    if key not in ("DBUS_SESSION_BUS_ADDRESS", "XDG_DESKTOP_PORTAL_DIR")}
+        self.env.update({
+            "XDG_CURRENT_DESKTOP": DESKTOP,
+            "XDG_DATA_HOME": self._directory("data"),
+            "XDG_CONFIG_HOME": self._directory("config"),
+            "XDG_CACHE_HOME": self._directory("cache"),
+            "XDG_DESKTOP_PORTAL_DIR": self._directory("portals"),
+            "GIO_USE_VFS": "local",
+        })
+        if self.shared_bus:
+            self.address = self.shared_bus
+        else:
+            self._start_bus_daemon()
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = self.address
+        self.connection = Gio.DBusConnection.new_for_address_sync(
+            self.address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT |
+            Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        if self.shared_bus:
+            self.names_before = {name for name in ACTIVATED_NAMES if self._has_owner(name)}
+
+    def _start_bus_daemon(self):
         services = self._directory("services")
         for name in ACTIVATABLE:
             shutil.copy(os.path.join("/usr/share/dbus-1/services", name), services)
@@ -156,16 +184,6 @@ class PortalRig:
   </policy>
 </busconfig>
 """ % (self._path("bus"), services))
-        self.env = {key: value for key, value in self.base_env.items()
-                    if key not in ("DBUS_SESSION_BUS_ADDRESS", "XDG_DESKTOP_PORTAL_DIR")}
-        self.env.update({
-            "XDG_CURRENT_DESKTOP": DESKTOP,
-            "XDG_DATA_HOME": self._directory("data"),
-            "XDG_CONFIG_HOME": self._directory("config"),
-            "XDG_CACHE_HOME": self._directory("cache"),
-            "XDG_DESKTOP_PORTAL_DIR": self._directory("portals"),
-            "GIO_USE_VFS": "local",
-        })
         self.bus = subprocess.Popen(
             ["dbus-daemon", "--nofork", "--print-address=1", "--config-file=" + config],
             env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
@@ -174,10 +192,6 @@ class PortalRig:
         self.address = self.bus.stdout.readline().strip() if ready else ""
         if not self.address:
             raise AssertionError("dbus-daemon did not start")
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = self.address
-        self.connection = Gio.DBusConnection.new_for_address_sync(
-            self.address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT |
-            Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
 
     def _start_backend(self):
         with open(os.path.join(self.env["XDG_DESKTOP_PORTAL_DIR"], DESKTOP + ".portal"),
@@ -229,20 +243,24 @@ class PortalRig:
     def _has_owner(self, name):
         return self._call_bus("NameHasOwner", GLib.Variant("(s)", (name,)), "(b)")
 
-    def _client_pids(self):
-        ours = {os.getpid()}
+    def _activated_pids(self):
+        """The processes the bus started for the frontend. On a bus of our own that is every
+        client left but us; on a shared bus, the owners of the services the frontend uses that
+        were not running before."""
+        if self.shared_bus:
+            names = [name for name in ACTIVATED_NAMES
+                     if name not in self.names_before and self._has_owner(name)]
+        else:
+            names = [name for name in self._call_bus("ListNames", None, "(as)")
+                     if name.startswith(":")]
         pids = set()
-        for name in self._call_bus("ListNames", None, "(as)"):
-            if not name.startswith(":"):
-                continue
+        for name in names:
             try:
-                pid = self._call_bus("GetConnectionUnixProcessID", GLib.Variant("(s)", (name,)),
-                                     "(u)")
+                pids.add(self._call_bus("GetConnectionUnixProcessID",
+                                        GLib.Variant("(s)", (name,)), "(u)"))
             except GLib.Error:
                 continue
-            if pid not in ours:
-                pids.add(pid)
-        return pids
+        return pids - {os.getpid()}
 
     # --- the fake backend ---
 

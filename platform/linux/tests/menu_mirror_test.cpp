@@ -1,4 +1,5 @@
 #include "platform/linux/tray/menu_mirror.h"
+#include "platform/linux/tray/slider_steps.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +96,14 @@ QAction* checkedAction(const QMenu& menu) {
     return nullptr;
 }
 
-TEST(MenuMirrorTest, WithoutWidgetsASliderRowIsASubmenuOfPositions) {
+std::vector<QString> labels(const QMenu& menu) {
+    std::vector<QString> result;
+    for (QAction* action : menu.actions())
+        result.push_back(action->text());
+    return result;
+}
+
+TEST(MenuMirrorTest, WithoutWidgetsASliderRowIsASubmenuOfPercentSteps) {
     MenuFixture f;
     QMenu qmenu;
     MenuMirror mirror(qmenu, false);
@@ -104,22 +112,43 @@ TEST(MenuMirrorTest, WithoutWidgetsASliderRowIsASubmenuOfPositions) {
     QMenu* steps = qmenu.actions()[2]->menu();
     ASSERT_NE(steps, nullptr);
     EXPECT_EQ(steps->title(), "Opacity");
-    std::vector<int> positions;
-    for (QAction* action : steps->actions())
-        positions.push_back(action->text().toInt());
-    // Spread over the whole range, with the starting value among them.
-    EXPECT_EQ(positions, (std::vector<int>{3, 11, 12, 19, 27, 36, 44, 52, 60}));
+    const std::vector<QString> offered{"3 %",  "6 %",  "9 %",  "12 %", "20 %",
+                                       "30 %", "40 %", "50 %", "60 %"};
+    EXPECT_EQ(labels(*steps), offered);
     ASSERT_NE(checkedAction(*steps), nullptr);
-    EXPECT_EQ(checkedAction(*steps)->text(), "12");
+    EXPECT_EQ(checkedAction(*steps)->text(), "12 %");
 
     steps->actions().back()->trigger();
     EXPECT_EQ(f.moves, std::vector<int>{60});
     EXPECT_EQ(checkedAction(*steps), steps->actions().back());
 
-    // Moved from elsewhere, the mark goes to the nearest position.
-    f.slider->userMoved(26);
+    // A value between the steps, set with the slider itself, is offered and marked as it is,
+    // and goes once the slider is on a step again.
+    f.slider->userMoved(17);
+    std::vector<QString> with17 = offered;
+    with17.insert(with17.begin() + 4, "17 %");
+    EXPECT_EQ(labels(*steps), with17);
     ASSERT_NE(checkedAction(*steps), nullptr);
-    EXPECT_EQ(checkedAction(*steps)->text(), "27");
+    EXPECT_EQ(checkedAction(*steps)->text(), "17 %");
+    steps->actions()[5]->trigger();
+    EXPECT_EQ(f.moves, (std::vector<int>{60, 17, 20}));
+    EXPECT_EQ(labels(*steps), offered);
+    EXPECT_EQ(checkedAction(*steps)->text(), "20 %");
+}
+
+TEST(SliderStepsTest, StepsStayInsideTheRangeAndKeepBothEnds) {
+    const struct {
+        int low, high;
+        std::vector<int> steps;
+    } cases[] = {
+        {3, 60, {3, 6, 9, 12, 20, 30, 40, 50, 60}},
+        {5, 25, {5, 6, 9, 12, 20, 25}},
+        {0, 100, {0, 3, 6, 9, 12, 20, 30, 40, 50, 60, 70, 80, 90, 100}},
+        {7, 7, {7}},
+        {8, 4, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(percentSteps(c.low, c.high), c.steps) << c.low << ".." << c.high;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Draws the program's status icon, a camera glyph in black on transparent: a template image,
-// whose shape alone the tray shows, in the panel's colour.
+// whose shape alone the tray shows, in the panel's colour. The program shows it at 18 points;
+// drawn at four times that, it stays sharp on screens of twice the density and more.
 #include <QImage>
 #include <QString>
 #include <cstdio>
@@ -11,7 +12,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s OUTPUT.png\n", argv[0]);
         return 2;
     }
-    const QImage icon = platform::linux_desktop::cameraGlyph(36, Qt::black);
+    const QImage icon = platform::linux_desktop::cameraGlyph(72, Qt::black);
     if (!icon.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
         std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[1]);
         return 1;

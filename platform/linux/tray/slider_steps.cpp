@@ -1,7 +1,9 @@
 #include "platform/linux/tray/slider_steps.h"
 
 #include <QActionGroup>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <set>
 
 namespace platform::linux_desktop {
@@ -19,18 +21,29 @@ std::shared_ptr<T> findFirst(const std::shared_ptr<View>& view) {
     return nullptr;
 }
 
-// Eight positions spread evenly over the range, and the one the slider starts at.
-std::set<int> positions(const Slider& slider) {
-    const int low = int(std::ceil(slider.minValue()));
-    const int high = int(std::floor(slider.maxValue()));
-    std::set<int> values{slider.intValue()};
-    constexpr int count = 8;
-    for (int i = 0; i < count; ++i)
-        values.insert(low + int(std::lround(double(high - low) * i / (count - 1))));
-    return values;
+QString percentLabel(int value) {
+    return QString::number(value) + QStringLiteral(" %");
 }
 
 }  // namespace
+
+std::vector<int> percentSteps(int low, int high) {
+    if (high < low)
+        return {};
+    // A faint overlay changes visibly with every few percent; a strong one only with tens.
+    constexpr int fineStep = 3;
+    constexpr int fineUpTo = 12;
+    constexpr int coarseStep = 10;
+    std::set<int> values{low, high};
+    for (int value = fineStep; value <= fineUpTo; value += fineStep)
+        values.insert(value);
+    for (int value = 2 * coarseStep; value < high; value += coarseStep)
+        values.insert(value);
+    std::vector<int> steps;
+    std::copy_if(values.begin(), values.end(), std::back_inserter(steps),
+                 [low, high](int value) { return value >= low && value <= high; });
+    return steps;
+}
 
 std::unique_ptr<SliderSteps> SliderSteps::make(std::shared_ptr<View> view) {
     auto slider = findFirst<Slider>(view);
@@ -44,34 +57,48 @@ SliderSteps::SliderSteps(std::shared_ptr<View> view, std::shared_ptr<Slider> sli
     const auto label = findFirst<TextField>(view_);
     menu_->setTitle(label ? QString::fromStdString(label->stringValue()) : QString());
     auto* group = new QActionGroup(menu_.get());
-    for (const int value : positions(*slider_)) {
-        auto* action = menu_->addAction(QString::number(value));
+    const auto add = [this, group](int value) {
+        auto* action = new QAction(percentLabel(value), menu_.get());
         action->setCheckable(true);
         action->setData(value);
         group->addAction(action);
         QObject::connect(action, &QAction::triggered,
-                         [slider = slider_, value] { slider->userMoved(value); });
+                         [this, action] { slider_->userMoved(action->data().toInt()); });
+        return action;
+    };
+    for (const int value :
+         percentSteps(int(std::ceil(slider_->minValue())), int(std::floor(slider_->maxValue())))) {
+        menu_->addAction(add(value));
     }
-    markCurrent();
-    view_->setChangeHandler([this] { markCurrent(); });
+    between_ = add(0);
+    showValue();
+    view_->setChangeHandler([this] { showValue(); });
 }
 
 SliderSteps::~SliderSteps() {
     view_->setChangeHandler(nullptr);
 }
 
-void SliderSteps::markCurrent() {
-    QAction* nearest = nullptr;
-    int distance = 0;
+void SliderSteps::showValue() {
+    const int current = slider_->intValue();
+    // Items are moved, never deleted here: the one chosen may be the sender of this change.
+    menu_->removeAction(between_);
+    QAction* marked = nullptr;
+    QAction* next = nullptr;
     for (auto* action : menu_->actions()) {
-        const int d = std::abs(action->data().toInt() - slider_->intValue());
-        if (!nearest || d < distance) {
-            nearest = action;
-            distance = d;
-        }
+        const int value = action->data().toInt();
+        if (value == current)
+            marked = action;
+        if (value > current && !next)
+            next = action;
     }
-    if (nearest)
-        nearest->setChecked(true);
+    if (!marked) {
+        between_->setText(percentLabel(current));
+        between_->setData(current);
+        menu_->insertAction(next, between_);
+        marked = between_;
+    }
+    marked->setChecked(true);
 }
 
 }  // namespace platform::linux_desktop

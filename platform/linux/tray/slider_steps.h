@@ -2,14 +2,19 @@
 
 #include <QMenu>
 #include <memory>
+#include <vector>
 
 #include "platform/desktop.h"
 
 namespace platform::linux_desktop {
 
-// A view holding a label and a slider, shown as a submenu titled with the label whose items
-// are slider positions; choosing one is the user's move of the slider. For menus that cannot
-// carry widgets.
+// The positions offered for a percentage slider from `low` to `high`: fine steps where a few
+// percent make a plain difference, tens above, both ends always.
+std::vector<int> percentSteps(int low, int high);
+
+// A view holding a label and a percentage slider, shown as a submenu titled with the label whose
+// items are slider positions; choosing one is the user's move of the slider. For menus that
+// cannot carry widgets.
 class SliderSteps {
 public:
     // Null when the view has no slider.
@@ -22,11 +27,14 @@ public:
 
 private:
     SliderSteps(std::shared_ptr<View> view, std::shared_ptr<Slider> slider);
-    // The position nearest the slider's value carries the check mark.
-    void markCurrent();
+    // The slider's value carries the check mark; a value between the steps (set with the slider
+    // itself) gets an item of its own while it lasts.
+    void showValue();
 
     std::shared_ptr<View> view_;
     std::shared_ptr<Slider> slider_;
+    // The item for a value between the steps; in the menu only while the slider has one.
+    QAction* between_ = nullptr;
     // Deleting the submenu takes its entry out of the menu that holds it.
     std::unique_ptr<QMenu> menu_;
 };

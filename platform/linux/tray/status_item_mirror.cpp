@@ -1,36 +1,50 @@
 #include "platform/linux/tray/status_item_mirror.h"
 
+#include <QApplication>
 #include <QCursor>
+#include <QPointer>
+#include <QStringList>
 #include <QTimer>
 
 #include "platform/linux/qt_application.h"
-#include "platform/linux/tray/status_notifier_host.h"
+#include "platform/linux/tray/tray_conditions.h"
 #include "platform/linux/tray/tray_icon_image.h"
 #include "platform/linux/tray/tray_notice.h"
 
 namespace platform::linux_desktop {
 
-StatusItemMirror::StatusItemMirror(StatusItem& item)
-    : item_(item), menuMirror_(menu_, !statusNotifierHostPresent()) {
-    icon_.setToolTip(QStringLiteral("Tavelin"));
-    icon_.setIcon(trayIcon(nullptr, panelForeground()));
-    icon_.setContextMenu(&menu_);
-    // The right button opens the context menu by itself; the others are ours to handle. Two
-    // quick clicks count as a double click, and must open the menu all the same.
-    QObject::connect(
-        &icon_, &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason != QSystemTrayIcon::Context && !menu_.isEmpty() && !menu_.isVisible()) {
-                menu_.popup(QCursor::pos());
-            }
-        });
+namespace {
+
+QString toolTip(bool cameraDenied, const TrayConditions& conditions) {
+    QStringList lines;
+    if (cameraDenied)
+        lines << QStringLiteral("Tavelin: camera denied");
+    else if (conditions.compositorMissing)
+        lines << QStringLiteral("Tavelin: the overlay waits for a compositing manager");
+    else
+        lines << QStringLiteral("Tavelin");
+    if (conditions.hotKeyTaken)
+        lines << QString::fromUtf8(hotKeyTakenMessage);
+    if (conditions.hotKeyNotGranted)
+        lines << QString::fromUtf8(hotKeyNotGrantedMessage);
+    return lines.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+StatusItemMirror::StatusItemMirror(StatusItem& item, TrayEntry entry) : item_(item), entry_(entry) {
     item_.setChangeHandler([this] { scheduleSync(); });
+    const auto resync = [guard = QPointer<QMenu>(&menu_), this] {
+        if (guard)
+            scheduleSync();
+    };
+    onTrayHostChange(resync);
+    onTrayConditionsChange(resync);
     sync();
-    icon_.show();
-    setNoticeTrayIcon(&icon_);
 }
 
 StatusItemMirror::~StatusItemMirror() {
-    setNoticeTrayIcon(nullptr);
+    setNoticeTrayIcon(nullptr, TrayHostKind::none);
     item_.setChangeHandler(nullptr);
     if (image_)
         image_->setChangeHandler(nullptr);
@@ -40,24 +54,72 @@ void StatusItemMirror::scheduleSync() {
     if (syncScheduled_)
         return;
     syncScheduled_ = true;
-    QTimer::singleShot(0, &icon_, [this] {
+    QTimer::singleShot(0, &menu_, [this] {
         syncScheduled_ = false;
         sync();
     });
 }
 
+void StatusItemMirror::makeTrayIcon() {
+    const TrayHostKind kind = trayHostKind();
+    if (entry_ == TrayEntry::atClicks && kind == TrayHostKind::statusNotifier) {
+        // Our own entry shows our own menu, widgets included.
+        menuMirror_ = std::make_unique<MenuMirror>(menu_, true);
+        notifier_ = std::make_unique<StatusNotifierItem>();
+        QObject::connect(notifier_.get(), &StatusNotifierItem::clicked, [this](QPoint at) {
+            if (!menu_.isEmpty() && !menu_.isVisible())
+                menu_.popup(at);
+        });
+        iconStale_ = true;
+        sync();
+        setNoticeTrayIcon(nullptr, kind);
+        return;
+    }
+    // D-Bus trays draw menus themselves and show no widgets in them.
+    menuMirror_ = std::make_unique<MenuMirror>(menu_, kind != TrayHostKind::statusNotifier);
+    // A child of the application, where the program's own tools can find it.
+    icon_ = std::make_unique<QSystemTrayIcon>(QApplication::instance());
+    icon_->setContextMenu(&menu_);
+    // The right button opens the context menu by itself; the others are ours to handle. Two
+    // quick clicks count as a double click, and must open the menu all the same.
+    QObject::connect(
+        icon_.get(), &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason != QSystemTrayIcon::Context && !menu_.isEmpty() && !menu_.isVisible()) {
+                menu_.popup(QCursor::pos());
+            }
+        });
+    iconStale_ = true;
+    sync();
+    icon_->show();
+    setNoticeTrayIcon(icon_.get(), kind);
+}
+
 void StatusItemMirror::sync() {
+    if (!icon_ && !notifier_) {
+        if (trayHostKind() != TrayHostKind::none)
+            makeTrayIcon();
+        return;
+    }
     const auto& button = item_.button();
     auto image = button ? button->image() : nullptr;
     if (image != image_)
         watchImage(image);
-    const QColor foreground = panelForeground();
+    const auto foreground = trayForeground();
     if (iconStale_ || foreground != iconForeground_) {
-        icon_.setIcon(trayIcon(image_, foreground));
+        const QIcon icon = trayIcon(image_, foreground);
+        if (icon_)
+            icon_->setIcon(icon);
+        else
+            notifier_->setIcon(icon);
         iconForeground_ = foreground;
         iconStale_ = false;
     }
-    menuMirror_.show(item_.menu());
+    const QString tip = toolTip(showsCameraDenied(image_), trayConditions());
+    if (icon_)
+        icon_->setToolTip(tip);
+    else
+        notifier_->setToolTip(tip);
+    menuMirror_->show(item_.menu());
 }
 
 void StatusItemMirror::watchImage(const std::shared_ptr<Image>& image) {
@@ -73,19 +135,29 @@ void StatusItemMirror::watchImage(const std::shared_ptr<Image>& image) {
     }
 }
 
-std::shared_ptr<StatusItem> makeStatusItem(double length) {
+namespace {
+
+std::shared_ptr<StatusItem> makeStatusItemShownAs(double length, TrayEntry entry) {
     application();
     // The mirror lives exactly as long as the item: both in one allocation, the mirror made
     // after the item and destroyed before it.
     struct Holder {
-        explicit Holder(double length)
-            : item(length, QSystemTrayIcon::isSystemTrayAvailable()),
-              mirror(item.button() ? std::make_unique<StatusItemMirror>(item) : nullptr) {}
+        Holder(double length, TrayEntry entry) : item(length, true), mirror(item, entry) {}
         StatusItem item;
-        std::unique_ptr<StatusItemMirror> mirror;
+        StatusItemMirror mirror;
     };
-    auto holder = std::make_shared<Holder>(length);
+    auto holder = std::make_shared<Holder>(length, entry);
     return std::shared_ptr<StatusItem>(holder, &holder->item);
+}
+
+}  // namespace
+
+std::shared_ptr<StatusItem> makeStatusItem(double length) {
+    return makeStatusItemShownAs(length, TrayEntry::qt);
+}
+
+std::shared_ptr<StatusItem> makeStatusItemOpeningAtClicks(double length) {
+    return makeStatusItemShownAs(length, TrayEntry::atClicks);
 }
 
 }  // namespace platform::linux_desktop

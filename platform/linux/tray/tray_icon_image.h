@@ -1,19 +1,23 @@
 #pragma once
 
+#include <QColor>
 #include <QIcon>
 #include <memory>
+#include <optional>
 
 #include "platform/desktop.h"
 
 namespace platform::linux_desktop {
 
-// The colour the tray draws its own icons in.
-QColor panelForeground();
+// Whether a status button's image is the symbol of the denied camera.
+bool showsCameraDenied(const std::shared_ptr<Image>& image);
 
-// The icon the tray shows for a status button's image. A template image is drawn from its shape
-// alone in `foreground`; no image at all shows our camera glyph, so the tray entry is never
-// blank. The pixels are scaled to at most 4x the image's size in points, so the tray never
-// handles more than an icon needs.
-QIcon trayIcon(const std::shared_ptr<Image>& image, QColor foreground);
+// The icon the tray shows for a status button's image, drawn afresh at every size asked for, so
+// it is sharp on dense screens. A template image and the system symbols are drawn from their
+// shape: in `panelForeground` where the tray announces it, otherwise light inside a dark
+// outline, which reads on dark and light panels alike. No image at all shows our camera, so the
+// tray entry is never blank. For trays that look icons up by name, the icon is named after a
+// symbolic icon of the freedesktop themes, with these pixels as the fallback.
+QIcon trayIcon(const std::shared_ptr<Image>& image, std::optional<QColor> panelForeground);
 
 }  // namespace platform::linux_desktop

@@ -98,15 +98,39 @@ Canvas ShmBuffers::canvas(const Buffer& buffer) const {
     return Canvas{buffer.pixels, width_, height_, stride_};
 }
 
-Canvas ShmBuffers::prepare(int index) {
+Canvas ShmBuffers::prepare(int index, const std::vector<PixelRect>& redrawn) {
     auto& buffer = buffers_[std::size_t(index)];
     if (newest_ >= 0 && newest_ != index) {
         const auto& from = buffers_[std::size_t(newest_)];
+        std::vector<std::pair<int, int>> cleared;
         for (const auto& r : buffer.stale) {
             for (int y = r.y; y < r.y + r.height; ++y) {
-                const std::size_t offset =
-                    std::size_t(y) * std::size_t(stride_) + std::size_t(r.x) * 4;
-                std::memcpy(buffer.pixels + offset, from.pixels + offset, std::size_t(r.width) * 4);
+                // The row's stretches the caller redraws, in order.
+                cleared.clear();
+                for (const auto& d : redrawn) {
+                    const int left = std::max(r.x, d.x),
+                              right = std::min(r.x + r.width, d.x + d.width);
+                    if (y >= d.y && y < d.y + d.height && left < right)
+                        cleared.emplace_back(left, right);
+                }
+                std::sort(cleared.begin(), cleared.end());
+                const std::size_t row = std::size_t(y) * std::size_t(stride_);
+                int x = r.x;
+                auto copy = [&](int to) {
+                    if (to > x)
+                        std::memcpy(buffer.pixels + row + std::size_t(x) * 4,
+                                    from.pixels + row + std::size_t(x) * 4,
+                                    std::size_t(to - x) * 4);
+                };
+                for (const auto& [left, right] : cleared) {
+                    copy(left);
+                    const int start = std::max(x, left);
+                    if (right > start)
+                        std::memset(buffer.pixels + row + std::size_t(start) * 4, 0,
+                                    std::size_t(right - start) * 4);
+                    x = std::max(x, right);
+                }
+                copy(r.x + r.width);
             }
         }
     }

@@ -27,8 +27,11 @@ public:
     int height() const { return height_; }
     // A buffer the compositor does not hold, or -1.
     int freeBuffer() const;
-    // Brings the buffer to the picture last submitted and returns its pixels.
-    Canvas prepare(int index);
+    // Brings the buffer to the picture last submitted, except within `redrawn`, which the caller
+    // is about to draw over: what is stale there is cleared instead of copied, as the drawing
+    // writes every pixel the present picture reaches and leaves the rest transparent. Returns the
+    // buffer's pixels.
+    Canvas prepare(int index, const std::vector<PixelRect>& redrawn);
     // The buffer goes to the compositor, differing from the previous one in `changed`.
     wl_buffer* submit(int index, const std::vector<PixelRect>& changed);
 

@@ -5,6 +5,7 @@
 #include <xcb/xkb.h>
 #undef explicit
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -136,18 +137,18 @@ public:
     }
 
 private:
+    using LockMasks = std::array<std::uint16_t, 4>;
+
     // Grabs every lock variant of the combination, or none: when another program holds some of
-    // them, the hot key is theirs.
-    bool take(Grab& grab, xcb_key_symbols_t* symbols) {
-        grab.keycode = keycodeFor(symbols, grab.keysym);
-        if (grab.keycode == XCB_NO_SYMBOL)
-            return false;
+    // them, the hot key is theirs. Grabbing a combination we hold already just renews it.
+    static bool grabVariants(xcb_keycode_t keycode, std::uint16_t xModifiers,
+                             const LockMasks& locks) {
         auto* connection = xcbConnection();
         std::vector<xcb_void_cookie_t> cookies;
-        for (const std::uint16_t lock : lockMasks_) {
-            cookies.push_back(xcb_grab_key_checked(connection, 0, rootWindow(),
-                                                   grab.xModifiers | lock, grab.keycode,
-                                                   XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        for (const std::uint16_t lock : locks) {
+            cookies.push_back(xcb_grab_key_checked(connection, 0, rootWindow(), xModifiers | lock,
+                                                   keycode, XCB_GRAB_MODE_ASYNC,
+                                                   XCB_GRAB_MODE_ASYNC));
         }
         bool granted = true;
         for (const auto& cookie : cookies) {
@@ -157,32 +158,54 @@ private:
             }
         }
         if (!granted) {
-            release(grab);
+            for (const std::uint16_t lock : locks)
+                xcb_ungrab_key(connection, keycode, rootWindow(), xModifiers | lock);
             xcb_flush(connection);
         }
         return granted;
     }
 
-    void release(Grab& grab) {
-        if (grab.keycode == XCB_NO_SYMBOL)
-            return;
-        for (const std::uint16_t lock : lockMasks_)
-            xcb_ungrab_key(xcbConnection(), grab.keycode, rootWindow(), grab.xModifiers | lock);
+    bool take(Grab& grab, xcb_key_symbols_t* symbols) {
+        grab.keycode = keycodeFor(symbols, grab.keysym);
+        if (grab.keycode != XCB_NO_SYMBOL &&
+            grabVariants(grab.keycode, grab.xModifiers, lockMasks_)) {
+            return true;
+        }
         grab.keycode = XCB_NO_SYMBOL;
-        grab.held = false;
-        grab.releasedAt.reset();
+        return false;
     }
 
-    // The old keycode may now be another key; a combination another program took meanwhile
-    // stays theirs until the next change. The releases go out with the new grabs, so no press
-    // falls between them.
+    // The server also reports a keymap change when typing moves from one keyboard to another,
+    // and nothing moved; grabs that still fit are left alone. Where a key did move, the new grab
+    // is made before the old one goes: the server may handle a press between two of our
+    // requests, and it must find one of them. The old keycode may now be another key, which is
+    // freed. A combination another program took meanwhile stays theirs until the next change.
     void keymapChanged() {
-        for (auto& grab : grabs_)
-            release(grab);
-        lockMasks_ = lockMasks();
+        const LockMasks locks = lockMasks();
         auto symbols = keySymbols();
-        for (auto& grab : grabs_)
-            take(grab, symbols.get());
+        for (auto& grab : grabs_) {
+            const xcb_keycode_t keycode = keycodeFor(symbols.get(), grab.keysym);
+            if (keycode == grab.keycode && locks == lockMasks_)
+                continue;
+            const bool granted =
+                keycode != XCB_NO_SYMBOL && grabVariants(keycode, grab.xModifiers, locks);
+            if (grab.keycode != XCB_NO_SYMBOL) {
+                for (const std::uint16_t lock : lockMasks_) {
+                    const bool renewed = granted && keycode == grab.keycode &&
+                                         std::find(locks.begin(), locks.end(), lock) != locks.end();
+                    if (!renewed) {
+                        xcb_ungrab_key(xcbConnection(), grab.keycode, rootWindow(),
+                                       grab.xModifiers | lock);
+                    }
+                }
+            }
+            if (keycode != grab.keycode) {
+                grab.held = false;
+                grab.releasedAt.reset();
+            }
+            grab.keycode = granted ? keycode : XCB_NO_SYMBOL;
+        }
+        lockMasks_ = locks;
         xcb_flush(xcbConnection());
     }
 
@@ -243,7 +266,7 @@ private:
         return false;
     }
 
-    std::array<std::uint16_t, 4> lockMasks_;
+    LockMasks lockMasks_;
     std::optional<std::uint8_t> xkbFirstEvent_;
     bool detectableAutoRepeat_;
     std::vector<Grab> grabs_;

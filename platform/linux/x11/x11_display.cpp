@@ -3,6 +3,7 @@
 #include <syslog.h>
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -23,6 +24,8 @@ std::string shown(const char* value) {
         text.push_back(static_cast<unsigned char>(*c) < 0x20 || *c == 0x7f ? '?' : *c);
     return text;
 }
+
+std::atomic<xcb_connection_t*> watchedConnection{nullptr};
 
 int onConnectionLost(Display*) {
     writeSystemLog(LOG_ERR, "Xlib", "the connection to the X display was lost");
@@ -56,8 +59,15 @@ void requireX11Display() {
         failToStart(x11DisplayFailure("cannot open the X display"));
 }
 
-void handleX11ConnectionLoss() {
+void handleX11ConnectionLoss(xcb_connection_t* connection) {
+    watchedConnection.store(connection);
     XSetIOErrorHandler(onConnectionLost);
+}
+
+void endIfX11ConnectionLost() {
+    xcb_connection_t* connection = watchedConnection.load();
+    if (connection && xcb_connection_has_error(connection))
+        onConnectionLost(nullptr);
 }
 
 }  // namespace platform::linux_desktop

@@ -1,0 +1,63 @@
+#include "platform/linux/tray/tray_conditions.h"
+
+#include <vector>
+
+#include "platform/linux/tray/tray_notice.h"
+
+namespace platform::linux_desktop {
+
+const char* const hotKeyTakenMessage =
+    "Super+Alt+G is held by another program. The tray menu still turns the overlay on and off.";
+const char* const hotKeyNotGrantedMessage =
+    "This desktop did not grant Super+Alt+G to Tavelin. The tray menu still turns the overlay on "
+    "and off.";
+const char* const compositorMissingMessage =
+    "The overlay needs a compositing manager for its translucency. It stays hidden until one "
+    "runs.";
+
+namespace {
+
+TrayConditions conditions;
+std::vector<std::function<void()>> handlers;
+
+void changed() {
+    for (std::size_t i = 0; i < handlers.size(); ++i)
+        handlers[i]();
+}
+
+}  // namespace
+
+TrayConditions trayConditions() {
+    return conditions;
+}
+
+void reportHotKeyTaken() {
+    noticeOnce(QString::fromUtf8(hotKeyTakenMessage));
+    if (conditions.hotKeyTaken)
+        return;
+    conditions.hotKeyTaken = true;
+    changed();
+}
+
+void reportHotKeyNotGranted() {
+    noticeOnce(QString::fromUtf8(hotKeyNotGrantedMessage));
+    if (conditions.hotKeyNotGranted)
+        return;
+    conditions.hotKeyNotGranted = true;
+    changed();
+}
+
+void reportCompositorMissing(bool missing, bool overlayWanted) {
+    if (missing && overlayWanted)
+        noticeOnce(QString::fromUtf8(compositorMissingMessage));
+    if (conditions.compositorMissing == missing)
+        return;
+    conditions.compositorMissing = missing;
+    changed();
+}
+
+void onTrayConditionsChange(std::function<void()> handler) {
+    handlers.push_back(std::move(handler));
+}
+
+}  // namespace platform::linux_desktop
