@@ -51,12 +51,15 @@ class CameraBusyTest(CameraDesktopTest):
                 with self.subTest(round=round):
                     launched = len(program.lines())
                     other = camera.take()
-                    program.wait_for_overlay(viewable=False)
-                    # It gets the camera's frames, and nothing takes the camera back meanwhile.
-                    camera.wait_for_frames(other)
-                    self.assertEqual(program.lines()[launched:], TAKEN)
-                    self.assertFalse(program.overlay().viewable)
-                    stop(other)
+                    try:
+                        program.wait_for_overlay(viewable=False)
+                        # It gets the camera's frames, and nothing takes the camera back
+                        # meanwhile.
+                        camera.wait_for_frames(other)
+                        self.assertEqual(program.lines()[launched:], TAKEN)
+                        self.assertFalse(program.overlay().viewable)
+                    finally:
+                        stop(other)
                     program.wait_for_line(FREED[0], round + 2)
                     program.wait_for_overlay(viewable=True)
                     wait_until(lambda: self.camera_picture() == picture, "the camera's picture")
