@@ -54,24 +54,32 @@ def write_png(path, width, height):
 
 
 class UnusableDisplayTest(unittest.TestCase):
-    def run_program(self, display):
+    def run_program(self, display, wayland_display=None):
         env = {key: value for key, value in os.environ.items()
                if key not in ("DISPLAY", "WAYLAND_DISPLAY")}
         if display is not None:
             env["DISPLAY"] = display
+        if wayland_display is not None:
+            env["WAYLAND_DISPLAY"] = wayland_display
         result = subprocess.run([PROGRAM], env=env, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.PIPE, timeout=60,
                                 preexec_fn=as_started_by_a_desktop)
         return result.returncode, result.stderr.decode(errors="replace").splitlines()
 
     def test_without_a_usable_display_one_line_names_the_variable_to_set(self):
-        for name, display in (("unset", None), ("no server", free_display()),
-                              ("garbage", "not a display\nat all")):
+        # The tray is an X11 client under either backend: DISPLAY is the one that applies, and
+        # with neither variable set the line names both.
+        for name, display, wayland_display, named in (
+                ("neither set", None, None, ["DISPLAY", "WAYLAND_DISPLAY"]),
+                ("only WAYLAND_DISPLAY", None, "wayland-97", ["DISPLAY", "XWayland"]),
+                ("no server", free_display(), None, ["DISPLAY"]),
+                ("garbage", "not a display\nat all", None, ["DISPLAY"])):
             with self.subTest(display=name):
-                status, lines = self.run_program(display)
+                status, lines = self.run_program(display, wayland_display)
                 self.assertEqual(status, 1, lines)
                 self.assertEqual(len(lines), 1, lines)
-                self.assertIn("DISPLAY", lines[0])
+                for variable in named:
+                    self.assertIn(variable, lines[0])
 
 
 class DisplayLostTest(unittest.TestCase):

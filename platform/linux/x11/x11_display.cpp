@@ -48,10 +48,18 @@ std::string x11DisplayFailure(std::string_view problem) {
 
 void requireX11Display() {
     const char* display = std::getenv("DISPLAY");
-    if (!display || !*display)
+    if (!display || !*display) {
+        // The tray and its menu are X11 clients under either backend, so on Wayland too the
+        // variable to set is DISPLAY (XWayland's).
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        if (wayland && *wayland)
+            failToStart(
+                "no X display for the tray: DISPLAY is not set, and under Wayland Tavelin "
+                "needs XWayland. Set DISPLAY to its X display, for example DISPLAY=:0");
         failToStart(
-            "no display to show the overlay on: DISPLAY is not set. Set DISPLAY to the X "
-            "display of your desktop, for example DISPLAY=:0");
+            "no display to show the overlay on: neither DISPLAY nor WAYLAND_DISPLAY is "
+            "set. Set DISPLAY to the X display of your desktop, for example DISPLAY=:0");
+    }
     xcb_connection_t* connection = xcb_connect(display, nullptr);
     const bool failed = xcb_connection_has_error(connection) != 0;
     xcb_disconnect(connection);
