@@ -24,6 +24,7 @@ packages=(
     libglib2.0-dev
     libxkbcommon-dev
     libxcb-xkb-dev
+    libxcb-composite0-dev
     xdg-desktop-portal
     python3-gi
     libwayland-dev

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -9,6 +11,7 @@
 #include "platform/linux/glib_messages.h"
 #include "platform/linux/main_queue.h"
 #include "platform/linux/qt_messages.h"
+#include "platform/linux/single_instance.h"
 #include "platform/linux/x11/x11_display.h"
 #include "platform/linux/x11/xcb_events.h"
 
@@ -41,12 +44,10 @@ void create(ApplicationState& s) {
     routeQtMessagesToSystemLog();
     routeGlibMessagesToSystemLog();
     requireX11Display();
-    // A click-through overlay above every window is an X11 facility; on Wayland we run through
-    // XWayland.
+    // Qt runs on X11 (on Wayland, through XWayland) for the tray and its menu under either
+    // backend: the Wayland backend speaks to the compositor over a connection of its own, since
+    // this Qt offers no access to its Wayland connection.
     qputenv("QT_QPA_PLATFORM", "xcb");
-    // X11 knows only device pixels; the overlay is drawn one pixel per point, so Qt must not
-    // scale its windows.
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     // Qt reads options from its argument vector; the program takes none, so Qt sees only the
     // program's name.
     const auto& arguments = processArguments();
@@ -66,6 +67,14 @@ void create(ApplicationState& s) {
     for (int i = 0; i < s.screen && roots.rem > 0; ++i)
         xcb_screen_next(&roots);
     s.root = roots.data->root;
+
+    // Before the launch goes on to the tray, the hot key or the camera: a second start on this
+    // desktop takes none of them from the first, and leaves.
+    if (!claimDesktop(s.connection, s.root)) {
+        std::fputs("Tavelin already runs on this desktop; leaving it to that one.\n", stderr);
+        std::fflush(stderr);
+        std::_Exit(0);
+    }
 
     installXcbEventFilter(*s.app);
     mainQueueApplicationReady();

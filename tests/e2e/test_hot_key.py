@@ -68,6 +68,26 @@ class HotKeyTest(unittest.TestCase):
                 self.program.wait_for_overlay(viewable=True)
                 self.wait_for_syncs(OFF + ON)
 
+    def test_with_num_lock_on_the_hot_key_works_after_num_lock_moves_to_another_modifier(self):
+        self.start(self.stack)
+        self.run_tool("xmodmap", "-e", "clear mod2", "-e", "add mod3 = Num_Lock")
+        self.desktop.set_num_lock(True)
+
+        def toggled():
+            # Nothing tells when the program has followed the change; a press before then goes
+            # to the window beneath, so press until one toggles.
+            self.desktop.xdotool("key", "super+alt+g")
+            try:
+                return wait_until(self.later_syncs, "a toggle", timeout=1.0)
+            except AssertionError:
+                return False
+
+        wait_until(toggled, "a press with Num Lock on to toggle")
+        self.program.wait_for_overlay(viewable=False)
+        self.desktop.xdotool("key", "super+alt+g")
+        self.program.wait_for_overlay(viewable=True)
+        self.wait_for_syncs(OFF + ON)
+
     def test_every_press_of_a_zero_delay_burst_toggles(self):
         self.start(self.stack)
         presses = 200

@@ -67,9 +67,9 @@ class LifecycleTest(unittest.TestCase):
             "RA-main granted=false",
             "CAMERA_DENIED called",
         ])
-        wait_until(lambda: denied.tray_icon() and self.icon_pixels(denied) != camera_icon,
-                   "the warning icon")
-        self.assertLess(darkest(self.icon_pixels(denied)), 64, "the warning icon is drawn")
+        # Drawn, not a frame of the panel alone while the tray embeds the icon.
+        wait_until(lambda: denied.tray_icon() and self.icon_pixels(denied) != camera_icon and
+                   darkest(self.icon_pixels(denied)) < 64, "the warning icon")
         self.assertIsNone(denied.overlay())
         # Enabled titles are drawn in the text colour, disabled ones greyed out.
         self.assertLess(darkest(enabled_row), 64)

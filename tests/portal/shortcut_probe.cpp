@@ -3,7 +3,8 @@
 // handler gets on standard output.
 //
 //   tavelin-portal-probe KEYCODE:MODIFIERS:ID ...
-//   -> "registered ID STATUS" for each, then "pressed ID main-thread|other-thread" per press
+//   -> "registered ID STATUS" for each, then "pressed ID main-thread|other-thread" per press, and
+//      "tray: not granted" when the program's tray is told that the desktop refused a hot key
 #include <QCoreApplication>
 #include <QThread>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "platform/backend.h"
 #include "platform/hotkeys.h"
 #include "platform/linux/portal/global_shortcuts.h"
+#include "platform/linux/tray/tray_conditions.h"
 
 namespace platform::backend {
 
@@ -44,6 +46,12 @@ platform::OSStatus reportPress(platform::EventHandlerCallRef, platform::EventRef
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    platform::linux_desktop::onTrayConditionsChange([] {
+        if (platform::linux_desktop::trayConditions().hotKeyNotGranted) {
+            std::printf("tray: not granted\n");
+            std::fflush(stdout);
+        }
+    });
     const platform::EventTypeSpec pressed{platform::eventClassKeyboard,
                                           platform::eventHotKeyPressed};
     platform::installEventHandler(platform::getApplicationEventTarget(), reportPress, 1, &pressed,

@@ -19,6 +19,8 @@ HOT_KEY_TRIGGER = "LOGO+ALT+g"
 MARKER_TRIGGER = "LOGO+g"
 REGISTERED = "registered %d 0"
 NOT_REGISTERED = "registered %d -9878"
+# The tray's tooltip and notice say that the desktop did not grant the hot key; told once.
+TOLD = "tray: not granted"
 
 
 class Probe:
@@ -96,8 +98,8 @@ class GlobalShortcutsTest(unittest.TestCase):
                     del env["DBUS_SESSION_BUS_ADDRESS"]
                     env.pop("DISPLAY", None)
                 probe = self.start(rig, env)
-                self.assertEqual([probe.line(), probe.line()],
-                                 [NOT_REGISTERED % 1, NOT_REGISTERED % 2])
+                self.assertEqual([probe.line(), probe.line(), probe.line()],
+                                 [TOLD, NOT_REGISTERED % 1, NOT_REGISTERED % 2])
 
     def test_each_activation_is_one_press_on_the_main_thread(self):
         rig = self.portal()
@@ -123,6 +125,7 @@ class GlobalShortcutsTest(unittest.TestCase):
         declined = sessions[HOT_KEY_TRIGGER]
         self.assertEqual([probe.line(), probe.line()], [REGISTERED % 1, REGISTERED % 2])
         wait_until(lambda: declined in rig.closed_sessions(), "the declined session to close")
+        self.assertEqual(probe.line(), TOLD)
         self.wait_until_pressable(rig, probe, sessions[MARKER_TRIGGER], 2)
         rig.activate(declined, "toggle")
         rig.activate(sessions[MARKER_TRIGGER], "toggle")

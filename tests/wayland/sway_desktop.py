@@ -16,7 +16,7 @@ import subprocess
 import tempfile
 import time
 
-from desktop import die_with_parent, stop, wait_until
+from desktop import Window, die_with_parent, stop, wait_until
 
 SCREEN_WIDTH = 1920
 SCREEN_HEIGHT = 1080
@@ -27,6 +27,7 @@ BACKGROUND = (24, 24, 24)
 
 WINDOW_TOOL = os.environ.get("TAVELIN_WL_WINDOW", "")
 INPUT_TOOL = os.environ.get("TAVELIN_WL_INPUT", "")
+X11_TOOL = os.environ.get("TAVELIN_E2E_X11", "")
 
 _isolated = False
 
@@ -202,18 +203,25 @@ class SwayDesktop:
         sway_env = dict(base, WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1",
                         WLR_RENDERER="pixman", WLR_HEADLESS_OUTPUTS="1")
         self.log = open(os.path.join(self.scratch, "sway.log"), "wb")
-        self._run(["unshare", "-U", "--map-user=1000", "--map-group=1000", "sway", "-c", config],
-                  sway_env, stderr=self.log)
+        # XWayland takes the first free X display; another sway of this process may hold one.
+        x_sockets = set(os.listdir("/tmp/.X11-unix"))
+        # unshare becomes sway (it runs the command in place), so this is sway's process id.
+        self.sway = self._run(["unshare", "-U", "--map-user=1000", "--map-group=1000", "sway",
+                               "-c", config], sway_env, stderr=self.log)
 
         def socket():
             names = [name for name in os.listdir(runtime)
                      if name.startswith("wayland-") and not name.endswith(".lock")]
             return os.path.join(runtime, names[0]) if names else None
 
+        def new_x_display():
+            found = set(os.listdir("/tmp/.X11-unix")) - x_sockets
+            return ":" + min(found)[1:] if found else None
+
         # An absolute path: clients find it whatever their XDG_RUNTIME_DIR (a camera's, say).
         wayland = wait_until(socket, "sway's Wayland socket")
-        wait_until(lambda: os.path.exists("/tmp/.X11-unix/X0"), "XWayland")
-        self.env = dict(base, WAYLAND_DISPLAY=wayland, DISPLAY=":0")
+        display = wait_until(new_x_display, "XWayland")
+        self.env = dict(base, WAYLAND_DISPLAY=wayland, DISPLAY=display)
         wait_until(lambda: self.outputs(), "sway's IPC")
 
         self.input = self._run([INPUT_TOOL], self.env, stdin=subprocess.PIPE,
@@ -222,6 +230,20 @@ class SwayDesktop:
             raise AssertionError("no virtual pointer and keyboard")
 
     # --- sway ---
+
+    def xwayland_pid(self):
+        """The process id of sway's XWayland: the one in this process's mount namespace (it is
+        not sway's child, and other sways may run on the machine)."""
+        ours = os.readlink("/proc/self/ns/mnt")
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open("/proc/%s/comm" % pid, encoding="ascii") as comm:
+                    if comm.read().strip() == "Xwayland" and \
+                            os.readlink("/proc/%s/ns/mnt" % pid) == ours:
+                        return int(pid)
+            except OSError:
+                continue
+        raise AssertionError("sway runs no XWayland")
 
     def swaymsg(self, *arguments, kind="command"):
         result = subprocess.run(["swaymsg", "-t", kind, "-r"] + list(arguments), env=self.env,
@@ -267,6 +289,12 @@ class SwayDesktop:
             self.key(code, False)
 
     # --- what shows ---
+
+    def x11_windows(self):
+        """XWayland's top-level windows."""
+        listing = subprocess.run([X11_TOOL, "windows"], env=self.env, check=True,
+                                 capture_output=True, text=True, timeout=30).stdout
+        return [Window(line.split()) for line in listing.splitlines() if line]
 
     def screenshot(self):
         return Screenshot(self.env)

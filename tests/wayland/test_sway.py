@@ -7,12 +7,11 @@ import signal
 import subprocess
 import unittest
 
-from camera_desktop import _DesktopWithCamera
+from camera_desktop import launch
 from cameras import PluginCamera
 from desktop import die_with_parent, stop, wait_until
 from expectations import close
 from picture import Frame
-from program import Program
 from sway_desktop import BAR_HEIGHT, OUTPUT, SCREEN_HEIGHT, SCREEN_WIDTH, Lines, SwayDesktop
 from test_camera_picture import launch_log
 
@@ -77,7 +76,7 @@ class SwayTest(unittest.TestCase):
         return NATIVE if x < SCREEN_WIDTH // 2 else XWAYLAND
 
     def launch(self, camera):
-        return Program(_DesktopWithCamera(self.desktop, camera))
+        return launch(self.desktop, camera)
 
     def mismatches(self, workspace="1", shrink=1.0):
         """The points where the screen is not the overlay over what lies beneath, each with what
@@ -161,6 +160,26 @@ class SwayTest(unittest.TestCase):
             finally:
                 self.desktop.swaymsg("workspace 1")
 
+    def test_a_click_on_the_tray_icon_opens_the_menu_there_and_the_menu_works(self):
+        with PluginCamera() as camera, self.launch(camera) as program:
+            program.wait_for_line("S1 sync done", 2)
+            self.wait_for_picture()
+            x, y = wait_until(self.tray_icon, "the tray icon in the bar")
+            self.desktop.click(x, y)
+            self.desktop.park_pointer()
+            menu = wait_until(lambda: self.menu(program), "the tray menu to open")
+            # Below the bar, at the icon (kept on the screen, so it ends at the right edge).
+            self.assertLessEqual(abs(menu.y - y), BAR_HEIGHT)
+            self.assertLessEqual(menu.x, x)
+            self.assertGreaterEqual(menu.x + menu.width, min(x, SCREEN_WIDTH - 1))
+            # Its first item, through the overlay: the toggle.
+            self.desktop.click(menu.x + menu.width // 2, menu.y + 12)
+            self.desktop.park_pointer()
+            program.wait_for_line("S0 sync on=false ready=true busy=false")
+            # Off: nothing of the overlay is left on the screen.
+            wait_until(lambda: self.shows_beneath_only(self.desktop.screenshot()),
+                       "the overlay to go")
+
     def test_overlay_is_on_every_workspace_and_above_a_full_screen_window(self):
         with PluginCamera() as camera, self.launch(camera) as program:
             program.wait_for_line("S1 sync done", 2)
@@ -184,6 +203,23 @@ class SwayTest(unittest.TestCase):
 
     def xwindow_report(self, timeout):
         return self.xwindow_lines.next(timeout)
+
+    def shows_beneath_only(self, shot):
+        return all(shot.pixel(x, y) == self.beneath(x, "1") for x, y in POINTS)
+
+    def tray_icon(self):
+        """The centre of the icon at the bar's right end, or None while there is none."""
+        shot = self.desktop.screenshot()
+        row = BAR_HEIGHT // 2
+        bar = shot.pixel(SCREEN_WIDTH // 2, row)
+        drawn = [x for x in range(SCREEN_WIDTH - 64, SCREEN_WIDTH) if shot.pixel(x, row) != bar]
+        return ((drawn[0] + drawn[-1]) // 2, row) if drawn else None
+
+    def menu(self, program):
+        found = [w for w in self.desktop.x11_windows()
+                 if w.pid == program.process.pid and w.viewable and w.override_redirect and
+                 w.height > 64]
+        return found[0] if found else None
 
     def workspace_button(self, name):
         """The centre of the bar's button for workspace `name`, in the bar's order."""

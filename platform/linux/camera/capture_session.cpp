@@ -9,12 +9,13 @@
 #include "platform/linux/camera/frame_copy.h"
 #include "platform/linux/camera/gst_setup.h"
 #include "platform/linux/camera/yuy2_rows.h"
+#include "platform/linux/visibility/visible_capture_session.h"
 
 namespace platform {
 
 std::shared_ptr<CaptureSession> makeCaptureSession() {
     gst::ensureGstreamer();
-    return std::make_shared<gst::GstCaptureSession>();
+    return linux_desktop::VisibleCaptureSession::wrap(std::make_shared<gst::GstCaptureSession>());
 }
 
 namespace gst {

@@ -16,6 +16,7 @@
 
 #include "platform/backend.h"
 #include "platform/linux/portal/shortcut_trigger.h"
+#include "platform/linux/tray/tray_conditions.h"
 
 namespace platform::linux_desktop {
 
@@ -203,8 +204,10 @@ private:
                         slot);
     }
 
-    // The program goes on without the hot key; a session the portal made is closed again.
+    // The program goes on without the hot key, and the tray says so; a session the portal made is
+    // closed again.
     void giveUp() {
+        reportHotKeyNotGranted();
         bus_.disconnect(portalService, portalPath, shortcutsInterface, QStringLiteral("Activated"),
                         this, SLOT(activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
         bus_.asyncCall(QDBusMessage::createMethodCall(portalService, sessionPath_, sessionInterface,
@@ -227,11 +230,15 @@ bool bindGlobalShortcut(std::uint32_t keyCode, std::uint32_t modifiers) {
     const auto trigger = shortcutTrigger(keyCode, modifiers);
     // Without a session bus there is no portal; asking for one would have the bus library launch
     // a bus of its own.
-    if (!trigger || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+    if (!trigger || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        reportHotKeyNotGranted();
         return false;
+    }
     auto bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !portalOffersShortcuts(bus))
+    if (!bus.isConnected() || !portalOffersShortcuts(bus)) {
+        reportHotKeyNotGranted();
         return false;
+    }
     // The bus matches slots to signals by type name, which only a registered type has.
     qRegisterMetaType<QDBusObjectPath>();
     qDBusRegisterMetaType<Shortcut>();

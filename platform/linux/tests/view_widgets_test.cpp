@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QSlider>
 #include <memory>
@@ -41,6 +42,28 @@ TEST(ViewWidgetsTest, WidgetsTakeTheViewsFramesWithTheOriginAtTheTop) {
     EXPECT_EQ(slider->geometry(), QRect(72, 5, 140, 16));
     EXPECT_EQ(std::pair(slider->minimum(), slider->maximum()), std::pair(3, 60));
     EXPECT_EQ(slider->value(), 12);
+}
+
+// A font twice the usual size, as at 192 dpi where Qt does not scale its widgets.
+TEST(ViewWidgetsTest, ALargeFontGrowsTheRowSoTheLabelIsWholeAndClearOfTheSlider) {
+    const QFont usual = QApplication::font();
+    QFont large = usual;
+    large.setPixelSize(26);
+    QApplication::setFont(large);
+    Row row;
+    ViewWidgets widgets(row.view);
+    std::unique_ptr<QWidget> root(widgets.takeWidget());
+    QApplication::setFont(usual);
+
+    auto* label = root->findChild<QLabel*>();
+    auto* slider = root->findChild<QSlider*>();
+    EXPECT_GE(label->width(), label->sizeHint().width());
+    EXPECT_GE(label->height(), label->sizeHint().height());
+    EXPECT_LT(label->geometry().right(), slider->geometry().left());
+    EXPECT_LE(slider->geometry().right(), root->width());
+    EXPECT_GT(root->width(), 224);
+    // One scale for the whole row: the slider keeps its place beside the label.
+    EXPECT_NEAR(double(slider->x()) / root->width(), 72.0 / 224, 0.01);
 }
 
 TEST(ViewWidgetsTest, MovingTheWidgetIsTheUsersMoveAndTheModelMovesTheWidget) {

@@ -25,12 +25,14 @@ QString toolTip(bool cameraDenied, const TrayConditions& conditions) {
         lines << QStringLiteral("Tavelin");
     if (conditions.hotKeyTaken)
         lines << QString::fromUtf8(hotKeyTakenMessage);
+    if (conditions.hotKeyNotGranted)
+        lines << QString::fromUtf8(hotKeyNotGrantedMessage);
     return lines.join(QLatin1Char('\n'));
 }
 
 }  // namespace
 
-StatusItemMirror::StatusItemMirror(StatusItem& item) : item_(item) {
+StatusItemMirror::StatusItemMirror(StatusItem& item, TrayEntry entry) : item_(item), entry_(entry) {
     item_.setChangeHandler([this] { scheduleSync(); });
     const auto resync = [guard = QPointer<QMenu>(&menu_), this] {
         if (guard)
@@ -60,6 +62,19 @@ void StatusItemMirror::scheduleSync() {
 
 void StatusItemMirror::makeTrayIcon() {
     const TrayHostKind kind = trayHostKind();
+    if (entry_ == TrayEntry::atClicks && kind == TrayHostKind::statusNotifier) {
+        // Our own entry shows our own menu, widgets included.
+        menuMirror_ = std::make_unique<MenuMirror>(menu_, true);
+        notifier_ = std::make_unique<StatusNotifierItem>();
+        QObject::connect(notifier_.get(), &StatusNotifierItem::clicked, [this](QPoint at) {
+            if (!menu_.isEmpty() && !menu_.isVisible())
+                menu_.popup(at);
+        });
+        iconStale_ = true;
+        sync();
+        setNoticeTrayIcon(nullptr, kind);
+        return;
+    }
     // D-Bus trays draw menus themselves and show no widgets in them.
     menuMirror_ = std::make_unique<MenuMirror>(menu_, kind != TrayHostKind::statusNotifier);
     // A child of the application, where the program's own tools can find it.
@@ -80,7 +95,7 @@ void StatusItemMirror::makeTrayIcon() {
 }
 
 void StatusItemMirror::sync() {
-    if (!icon_) {
+    if (!icon_ && !notifier_) {
         if (trayHostKind() != TrayHostKind::none)
             makeTrayIcon();
         return;
@@ -91,11 +106,19 @@ void StatusItemMirror::sync() {
         watchImage(image);
     const auto foreground = trayForeground();
     if (iconStale_ || foreground != iconForeground_) {
-        icon_->setIcon(trayIcon(image_, foreground));
+        const QIcon icon = trayIcon(image_, foreground);
+        if (icon_)
+            icon_->setIcon(icon);
+        else
+            notifier_->setIcon(icon);
         iconForeground_ = foreground;
         iconStale_ = false;
     }
-    icon_->setToolTip(toolTip(showsCameraDenied(image_), trayConditions()));
+    const QString tip = toolTip(showsCameraDenied(image_), trayConditions());
+    if (icon_)
+        icon_->setToolTip(tip);
+    else
+        notifier_->setToolTip(tip);
     menuMirror_->show(item_.menu());
 }
 
@@ -112,17 +135,29 @@ void StatusItemMirror::watchImage(const std::shared_ptr<Image>& image) {
     }
 }
 
-std::shared_ptr<StatusItem> makeStatusItem(double length) {
+namespace {
+
+std::shared_ptr<StatusItem> makeStatusItemShownAs(double length, TrayEntry entry) {
     application();
     // The mirror lives exactly as long as the item: both in one allocation, the mirror made
     // after the item and destroyed before it.
     struct Holder {
-        explicit Holder(double length) : item(length, true), mirror(item) {}
+        Holder(double length, TrayEntry entry) : item(length, true), mirror(item, entry) {}
         StatusItem item;
         StatusItemMirror mirror;
     };
-    auto holder = std::make_shared<Holder>(length);
+    auto holder = std::make_shared<Holder>(length, entry);
     return std::shared_ptr<StatusItem>(holder, &holder->item);
+}
+
+}  // namespace
+
+std::shared_ptr<StatusItem> makeStatusItem(double length) {
+    return makeStatusItemShownAs(length, TrayEntry::qt);
+}
+
+std::shared_ptr<StatusItem> makeStatusItemOpeningAtClicks(double length) {
+    return makeStatusItemShownAs(length, TrayEntry::atClicks);
 }
 
 }  // namespace platform::linux_desktop

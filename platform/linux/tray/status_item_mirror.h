@@ -7,19 +7,31 @@
 
 #include "platform/desktop.h"
 #include "platform/linux/tray/menu_mirror.h"
+#include "platform/linux/tray/status_notifier_item.h"
 #include "platform/linux/tray/tray_host_watch.h"
 
 namespace platform::linux_desktop {
 
+// How a status item's button is shown in the tray.
+enum class TrayEntry {
+    // Qt's tray icon: in an XEmbed tray, or on a D-Bus tray with the menu exported to the host.
+    qt,
+    // On a D-Bus tray our own StatusNotifierItem, which opens the menu where the host was
+    // clicked; Qt's tray icon in an XEmbed tray.
+    atClicks,
+};
+
 // A status item with a button, always: whether the button can be seen is the tray host's
 // business, and a host may start after the program.
 std::shared_ptr<StatusItem> makeStatusItem(double length);
+// The same with TrayEntry::atClicks.
+std::shared_ptr<StatusItem> makeStatusItemOpeningAtClicks(double length);
 
 // Shows a status item as a tray icon with its menu while the item lives, from the moment a tray
 // host runs. Clicking the icon with either button opens the menu. The tooltip tells the state.
 class StatusItemMirror {
 public:
-    explicit StatusItemMirror(StatusItem& item);
+    StatusItemMirror(StatusItem& item, TrayEntry entry);
     ~StatusItemMirror();
     StatusItemMirror(const StatusItemMirror&) = delete;
     StatusItemMirror& operator=(const StatusItemMirror&) = delete;
@@ -33,11 +45,14 @@ private:
     void watchImage(const std::shared_ptr<Image>& image);
 
     StatusItem& item_;
+    TrayEntry entry_;
     QMenu menu_;
     std::unique_ptr<MenuMirror> menuMirror_;
     // Qt chooses the kind of tray (D-Bus or XEmbed) once, when the first icon is made, and
     // follows that kind of host as it restarts; so the icon is made once a host runs.
     std::unique_ptr<QSystemTrayIcon> icon_;
+    // Instead of the icon, with TrayEntry::atClicks on a D-Bus tray.
+    std::unique_ptr<StatusNotifierItem> notifier_;
     std::shared_ptr<Image> image_;
     // The icon is made anew only when the image or the panel's colour changes: a menu change
     // (every toggle) leaves it as it is.

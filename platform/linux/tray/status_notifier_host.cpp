@@ -9,6 +9,8 @@ namespace platform::linux_desktop {
 
 bool statusNotifierHostPresent() {
     // The same question Qt asks before it chooses the D-Bus tray.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return false;
     const QString service = QStringLiteral("org.kde.StatusNotifierWatcher");
     auto bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface() ||

@@ -8,6 +8,9 @@ namespace platform::linux_desktop {
 
 const char* const hotKeyTakenMessage =
     "Super+Alt+G is held by another program. The tray menu still turns the overlay on and off.";
+const char* const hotKeyNotGrantedMessage =
+    "This desktop did not grant Super+Alt+G to Tavelin. The tray menu still turns the overlay on "
+    "and off.";
 const char* const compositorMissingMessage =
     "The overlay needs a compositing manager for its translucency. It stays hidden until one "
     "runs.";
@@ -33,6 +36,14 @@ void reportHotKeyTaken() {
     if (conditions.hotKeyTaken)
         return;
     conditions.hotKeyTaken = true;
+    changed();
+}
+
+void reportHotKeyNotGranted() {
+    noticeOnce(QString::fromUtf8(hotKeyNotGrantedMessage));
+    if (conditions.hotKeyNotGranted)
+        return;
+    conditions.hotKeyNotGranted = true;
     changed();
 }
 

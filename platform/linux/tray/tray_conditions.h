@@ -9,19 +9,23 @@ namespace platform::linux_desktop {
 struct TrayConditions {
     // Another program holds the global hot key.
     bool hotKeyTaken = false;
+    // The desktop did not grant the global hot key (no shortcuts portal, or the user declined).
+    bool hotKeyNotGranted = false;
     // The overlay exists but no compositing manager runs to draw it.
     bool compositorMissing = false;
 };
 
 TrayConditions trayConditions();
 void reportHotKeyTaken();
+void reportHotKeyNotGranted();
 // `overlayWanted`: the overlay should be on screen now, so the user is missing it.
 void reportCompositorMissing(bool missing, bool overlayWanted);
 // Called on the main thread when a condition changes; handlers stay for the life of the process.
 void onTrayConditionsChange(std::function<void()> handler);
 
-// The tooltip's line for a taken hot key, also its notice.
+// The tooltip's lines for a hot key the program does not have, also their notices.
 extern const char* const hotKeyTakenMessage;
+extern const char* const hotKeyNotGrantedMessage;
 // The notice for an overlay that cannot be shown.
 extern const char* const compositorMissingMessage;
 

@@ -93,6 +93,10 @@ private:
     }
 
     void watchStatusNotifier() {
+        // Without a session bus there is no D-Bus tray; asking for one would have the bus library
+        // launch a bus of its own.
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+            return;
         auto bus = QDBusConnection::sessionBus();
         if (!bus.isConnected())
             return;

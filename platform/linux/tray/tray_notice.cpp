@@ -30,6 +30,10 @@ void notify(const QString& message) {
     QDBusConnection::sessionBus().send(call);
 }
 
+bool ready() {
+    return trayKind == TrayHostKind::statusNotifier || (trayKind != TrayHostKind::none && trayIcon);
+}
+
 void show(const QString& message) {
     if (trayKind == TrayHostKind::statusNotifier)
         notify(message);
@@ -43,7 +47,7 @@ void show(const QString& message) {
 void setNoticeTrayIcon(QSystemTrayIcon* icon, TrayHostKind kind) {
     trayIcon = icon;
     trayKind = kind;
-    if (!trayIcon)
+    if (!ready())
         return;
     for (const auto& message : std::as_const(waiting))
         show(message);
@@ -53,7 +57,7 @@ void setNoticeTrayIcon(QSystemTrayIcon* icon, TrayHostKind kind) {
 void noticeOnce(const QString& message) {
     if (shown.contains(message) || waiting.contains(message))
         return;
-    if (trayIcon)
+    if (ready())
         show(message);
     else
         waiting << message;

@@ -6,6 +6,7 @@
 #include <QProxyStyle>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <algorithm>
 #include <cmath>
 
 namespace platform::linux_desktop {
@@ -39,9 +40,10 @@ protected:
     }
 };
 
-QRect qtGeometry(Rect frame, double parentHeight) {
-    return QRect(int(std::lround(frame.x)), int(std::lround(parentHeight - frame.y - frame.height)),
-                 int(std::lround(frame.width)), int(std::lround(frame.height)));
+QRect qtGeometry(Rect frame, double parentHeight, double scale) {
+    return QRect(int(std::lround(frame.x * scale)),
+                 int(std::lround((parentHeight - frame.y - frame.height) * scale)),
+                 int(std::lround(frame.width * scale)), int(std::lround(frame.height * scale)));
 }
 
 }  // namespace
@@ -49,7 +51,19 @@ QRect qtGeometry(Rect frame, double parentHeight) {
 ViewWidgets::ViewWidgets(std::shared_ptr<View> root) : root_(std::move(root)) {
     const Rect frame = root_->frame();
     widget_ = build(root_, nullptr, frame.height);
-    widget_->setFixedSize(int(std::lround(frame.width)), int(std::lround(frame.height)));
+    // The frames are made for the platform's usual menu font. A larger one (a high-DPI screen
+    // whose scale Qt does not apply, a large font setting) would clip the labels and run them
+    // into their neighbours, so the whole tree grows with it until every label fits.
+    double scale = 1;
+    for (const auto& [label, labelFrame] : labels_) {
+        const QSize needed = label->sizeHint();
+        scale = std::max(
+            {scale, needed.width() / labelFrame.width, needed.height() / labelFrame.height});
+    }
+    for (const auto& placement : placements_)
+        placement.widget->setGeometry(qtGeometry(placement.frame, placement.parentHeight, scale));
+    widget_->setFixedSize(int(std::lround(frame.width * scale)),
+                          int(std::lround(frame.height * scale)));
     // Nothing in the model listens to the root of a menu item's view; its subviews report to it.
     root_->setChangeHandler([this] { refreshSliders(); });
 }
@@ -69,6 +83,8 @@ QWidget* ViewWidgets::build(const std::shared_ptr<View>& view, QWidget* parent,
         auto* label = new QLabel(QString::fromStdString(text->stringValue()), parent);
         label->setTextInteractionFlags(text->isEditable() ? Qt::TextEditorInteraction
                                                           : Qt::NoTextInteraction);
+        if (text->frame().width > 0 && text->frame().height > 0)
+            labels_.emplace_back(label, text->frame());
         widget = label;
     } else if (auto model = std::dynamic_pointer_cast<Slider>(view)) {
         auto* slider = new MenuSlider(Qt::Horizontal, parent);
@@ -91,7 +107,7 @@ QWidget* ViewWidgets::build(const std::shared_ptr<View>& view, QWidget* parent,
         widget = new QWidget(parent);
     }
     if (parent)
-        widget->setGeometry(qtGeometry(view->frame(), parentHeight));
+        placements_.push_back({widget, view->frame(), parentHeight});
     for (const auto& subview : view->subviews()) {
         QWidget* child = build(subview, widget, view->frame().height);
         // A menu hands the keyboard to a row's widget only when it takes focus; a row of a

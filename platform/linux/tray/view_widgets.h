@@ -3,6 +3,8 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/desktop.h"
 
@@ -10,7 +12,8 @@ namespace platform::linux_desktop {
 
 // Qt widgets showing a view tree: labels for text fields, sliders for sliders, plain widgets for
 // the rest, framed as the views are (the platform's origin is at a view's lower left, Qt's at
-// its upper left). Moving a slider widget is the user's move of the model slider.
+// its upper left), all scaled alike where the font needs more room than a label's frame gives.
+// Moving a slider widget is the user's move of the model slider.
 class ViewWidgets {
 public:
     explicit ViewWidgets(std::shared_ptr<View> root);
@@ -26,8 +29,16 @@ private:
     // A slider moved in the model (by any code) shows its new position.
     void refreshSliders();
 
+    struct Placement {
+        QWidget* widget;
+        Rect frame;
+        double parentHeight;
+    };
+
     std::shared_ptr<View> root_;
     QWidget* widget_ = nullptr;
+    std::vector<Placement> placements_;
+    std::vector<std::pair<QWidget*, Rect>> labels_;
     std::vector<std::function<void()>> refreshers_;
 };
 

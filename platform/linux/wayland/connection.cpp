@@ -1,7 +1,6 @@
 #include "platform/linux/wayland/connection.h"
 
 #include <QAbstractEventDispatcher>
-#include <QCoreApplication>
 #include <QSocketNotifier>
 #include <algorithm>
 #include <cstdlib>

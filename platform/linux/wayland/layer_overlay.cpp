@@ -1,7 +1,6 @@
 #include "platform/linux/wayland/layer_overlay.h"
 
 #include <QTimer>
-#include <cmath>
 
 namespace platform::linux_desktop::wayland {
 

@@ -81,7 +81,7 @@ const backend::DesktopBackend* desktopBackend() {
             .runEventLoop = runEventLoop,
             .exitProcess = exitProcess,
             .activationPolicyChanged = activationPolicyChanged,
-            .makeStatusItem = makeStatusItem,
+            .makeStatusItem = makeStatusItemOpeningAtClicks,
             .windowCreated = windowCreated,
             .windowDestroyed = windowDestroyed,
             .systemSymbolImage = systemSymbolImage,

@@ -1,14 +1,25 @@
 #pragma once
 
+#include <xcb/xcb.h>
+
 #include <functional>
 
-// Whether a compositing manager runs on our X screen: it owns the _NET_WM_CM_S<screen>
-// selection. Without one, translucent windows are drawn opaque.
+// Whether a compositing manager draws our X screen. Owning the _NET_WM_CM_S<screen> selection is
+// not enough: a compositor takes it before it redirects the screen's windows and paints, and a
+// translucent window shown raw until then is black where it is transparent. So the screen counts
+// as composited once the selection has an owner, a window of ours is redirected, and a frame has
+// passed; and no longer as soon as either is lost.
 namespace platform::linux_desktop {
 
-bool compositorRunning();
-// Called on the main thread whenever a compositor starts or stops; handlers stay for the life of
-// the process.
-void onCompositorChange(std::function<void(bool running)> handler);
+bool compositorDrawing();
+// Called on the main thread whenever that changes; handlers stay for the life of the process.
+void onCompositorChange(std::function<void(bool drawing)> handler);
+// Asks the X server, now, whether the screen is still redirected; when it is not, the
+// compositor is going (its selection may follow only later) and the handlers hear so before
+// this returns. For a mapped translucent window about to draw.
+bool confirmCompositorDrawing();
+// Has a translucent window unmapped by a watch of its own the instant the screen shows it raw,
+// before the main thread hears of it (see raw_guard.h).
+void guardAgainstRawShowing(xcb_window_t window);
 
 }  // namespace platform::linux_desktop

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QBackingStore>
-#include <QImage>
-#include <QWindow>
+#include <xcb/xcb.h>
+
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/common/compositor.h"
 #include "platform/desktop.h"
@@ -11,27 +12,34 @@
 
 namespace platform::linux_desktop {
 
-// Puts a platform window's picture, drawn by the reference compositor, into a Qt window: into
-// memory shared with the X server where the server offers it, through Qt's backing store where
-// not. Either keeps the previous picture, so only what changed is drawn and sent.
+// Puts a platform window's picture, drawn by the reference compositor, into a 32-bit X window:
+// through memory shared with the X server where the server offers it, over the wire where not.
+// Either keeps the previous picture, so only what changed is drawn and sent.
 class OverlayPainter {
 public:
-    explicit OverlayPainter(QWindow& window);
+    explicit OverlayPainter(xcb_window_t window);
+    ~OverlayPainter();
+    OverlayPainter(const OverlayPainter&) = delete;
+    OverlayPainter& operator=(const OverlayPainter&) = delete;
 
-    // Draws what changed since the last picture and sends it to the window, or all of the
-    // picture when the window lost its contents (`showWhole`).
-    void paint(const platform::Window& model, bool showWhole);
+    // Draws what changed since the last picture into a window of this size and sends it, or
+    // all of the picture when the window lost its contents (`showWhole`).
+    void paint(const platform::Window& model, int width, int height, bool showWhole);
 
 private:
     void paintShared(const platform::Window& model, bool showWhole);
-    void paintThroughQt(const platform::Window& model, bool showWhole);
+    void paintOverWire(const platform::Window& model, int width, int height, bool showWhole);
+    void sendRows(int top, int bottom);
 
-    QWindow& window_;
+    xcb_window_t window_;
     Compositor compositor_;
     std::unique_ptr<SharedImage> shared_;
     bool sharingFailed_ = false;
-    QBackingStore store_;
-    QImage pixels_;
+    // The picture for the wire, premultiplied BGRA, and its size.
+    std::vector<std::uint8_t> pixels_;
+    int width_ = 0;
+    int height_ = 0;
+    xcb_gcontext_t gc_ = XCB_NONE;
 };
 
 }  // namespace platform::linux_desktop

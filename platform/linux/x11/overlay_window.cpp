@@ -1,20 +1,21 @@
 #include "platform/linux/x11/overlay_window.h"
 
+#include <unistd.h>
 #include <xcb/shape.h>
 
-#include <QExposeEvent>
 #include <QPointer>
-#include <QSurfaceFormat>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
 
-#include "platform/linux/frame_watch.h"
 #include "platform/linux/qt_application.h"
 #include "platform/linux/tray/tray_conditions.h"
 #include "platform/linux/x11/compositor_watch.h"
 #include "platform/linux/x11/stacking_watch.h"
 #include "platform/linux/x11/x11_properties.h"
+#include "platform/linux/x11/xcb_events.h"
 
 namespace platform::linux_desktop {
 
@@ -23,23 +24,50 @@ namespace {
 // Windows at or above this level stay above ordinary windows.
 constexpr int floatingLevel = 3;
 
+// Points are the screen's device pixels on X11 (see screens.h).
 QRect pixelRect(Rect frame) {
     return QRect(int(std::lround(frame.x)), int(std::lround(frame.y)),
                  std::max(1, int(std::lround(frame.width))),
                  std::max(1, int(std::lround(frame.height))));
 }
 
+const xcb_screen_t* ourScreen() {
+    auto roots = xcb_setup_roots_iterator(xcb_get_setup(xcbConnection()));
+    for (; roots.rem > 0; xcb_screen_next(&roots)) {
+        if (roots.data->root == rootWindow())
+            return roots.data;
+    }
+    return nullptr;
+}
+
+// A 32-bit TrueColor visual: the one that carries alpha to a compositing manager.
+xcb_visualid_t argbVisual() {
+    const xcb_screen_t* screen = ourScreen();
+    if (!screen)
+        return XCB_NONE;
+    for (auto depths = xcb_screen_allowed_depths_iterator(screen); depths.rem > 0;
+         xcb_depth_next(&depths)) {
+        if (depths.data->depth != 32)
+            continue;
+        for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem > 0;
+             xcb_visualtype_next(&visuals)) {
+            if (visuals.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR)
+                return visuals.data->visual_id;
+        }
+    }
+    return XCB_NONE;
+}
+
+void setStringProperty(xcb_window_t window, xcb_atom_t name, xcb_atom_t type,
+                       const std::string& value) {
+    xcb_change_property(xcbConnection(), XCB_PROP_MODE_REPLACE, window, name, type, 8,
+                        std::uint32_t(value.size()), value.data());
+}
+
 }  // namespace
 
 OverlayWindow::OverlayWindow(platform::Window& model)
-    : model_(model), painter_(*this), frames_([this] { scheduleDraw(); }) {
-    setSurfaceType(QSurface::RasterSurface);
-    QSurfaceFormat format;
-    format.setAlphaBufferSize(8);
-    setFormat(format);
-    setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-             Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus);
-    setGeometry(pixelRect(model_.frame()));
+    : model_(model), frames_([this] { scheduleDraw(); }) {
     create();
 
     model_.setChangeHandler([this] { modelChanged(); });
@@ -48,20 +76,69 @@ OverlayWindow::OverlayWindow(platform::Window& model)
             guard->updateMapping();
     });
     onTopLevelRestacked([guard = QPointer<OverlayWindow>(this)](xcb_window_t window) {
-        if (guard && window != guard->winId())
+        if (guard && window != guard->window_)
             guard->keepOnTop();
+    });
+    addXcbEventListener([guard = QPointer<OverlayWindow>(this)](const xcb_generic_event_t& event) {
+        return guard && guard->handle(event);
     });
     modelChanged();
 }
 
 OverlayWindow::~OverlayWindow() {
     model_.setChangeHandler(nullptr);
+    painter_.reset();
+    auto* connection = xcbConnection();
+    if (window_ != XCB_WINDOW_NONE)
+        xcb_destroy_window(connection, window_);
+    if (colormap_ != XCB_NONE)
+        xcb_free_colormap(connection, colormap_);
+    xcb_flush(connection);
+}
+
+void OverlayWindow::create() {
+    const xcb_visualid_t visual = argbVisual();
+    if (visual == XCB_NONE)
+        return;
+    auto* connection = xcbConnection();
+    colormap_ = xcb_generate_id(connection);
+    xcb_create_colormap(connection, XCB_COLORMAP_ALLOC_NONE, colormap_, rootWindow(), visual);
+    window_ = xcb_generate_id(connection);
+    geometry_ = pixelRect(model_.frame());
+    // A transparent background: a compositor that shows the window before its first picture
+    // arrives shows nothing, rather than a copy of the screen the X server would fill a window
+    // without background with.
+    const std::uint32_t values[] = {0, 0, 1, XCB_EVENT_MASK_EXPOSURE, colormap_};
+    xcb_create_window(connection, 32, window_, rootWindow(), std::int16_t(geometry_.x()),
+                      std::int16_t(geometry_.y()), std::uint16_t(geometry_.width()),
+                      std::uint16_t(geometry_.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT |
+                          XCB_CW_EVENT_MASK | XCB_CW_COLORMAP,
+                      values);
+    setStringProperty(window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, "Tavelin");
+    setStringProperty(window_, atom("_NET_WM_NAME"), atom("UTF8_STRING"), "Tavelin");
+    setStringProperty(window_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING,
+                      std::string("tavelin\0Tavelin\0", 16));
+    setCardinalProperty(window_, "_NET_WM_PID", std::uint32_t(getpid()));
+    setAtomListProperty(window_, "_NET_WM_WINDOW_TYPE", {"_NET_WM_WINDOW_TYPE_UTILITY"});
+    painter_ = std::make_unique<OverlayPainter>(window_);
+    guardAgainstRawShowing(window_);
 }
 
 void OverlayWindow::modelChanged() {
+    if (window_ == XCB_WINDOW_NONE)
+        return;
     const QRect wanted = pixelRect(model_.frame());
-    if (geometry() != wanted)
-        setGeometry(wanted);
+    if (geometry_ != wanted) {
+        geometry_ = wanted;
+        const std::uint32_t values[] = {std::uint32_t(wanted.x()), std::uint32_t(wanted.y()),
+                                        std::uint32_t(wanted.width()),
+                                        std::uint32_t(wanted.height())};
+        xcb_configure_window(xcbConnection(), window_,
+                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                                 XCB_CONFIG_WINDOW_HEIGHT,
+                             values);
+    }
     // Before the window is first mapped too, so no click ever lands on it.
     applyDesktopProperties();
     frames_.watch(model_);
@@ -70,78 +147,93 @@ void OverlayWindow::modelChanged() {
 }
 
 void OverlayWindow::updateMapping() {
+    if (window_ == XCB_WINDOW_NONE)
+        return;
     const bool wanted = model_.isVisible();
-    const bool composited = compositorRunning();
+    const bool composited = compositorDrawing();
     reportCompositorMissing(!composited, wanted);
     const bool map = wanted && composited;
     if (map == mapped_)
         return;
     mapped_ = map;
+    auto* connection = xcbConnection();
     if (map) {
-        show();
-        applyDesktopProperties();
+        xcb_map_window(connection, window_);
         raise();
+        // Into the window's own pixmap: the compositor shows the picture with the window.
+        draw(true);
     } else {
-        hide();
+        xcb_unmap_window(connection, window_);
     }
+    xcb_flush(connection);
 }
 
 void OverlayWindow::applyDesktopProperties() {
-    // Qt writes its own view of the window state each time it maps the window; ours goes on top
-    // of it, so this runs after every mapping as well.
-    const xcb_window_t window = winId();
     const auto behavior = model_.collectionBehavior();
     std::vector<std::string> states;
     if (model_.level() >= floatingLevel)
         states.push_back("_NET_WM_STATE_ABOVE");
     if (behavior & windowCollectionBehaviorCanJoinAllSpaces) {
         states.push_back("_NET_WM_STATE_STICKY");
-        setCardinalProperty(window, "_NET_WM_DESKTOP", 0xFFFFFFFF);
+        setCardinalProperty(window_, "_NET_WM_DESKTOP", 0xFFFFFFFF);
     }
     if (behavior & windowCollectionBehaviorIgnoresCycle) {
         states.push_back("_NET_WM_STATE_SKIP_TASKBAR");
         states.push_back("_NET_WM_STATE_SKIP_PAGER");
     }
-    setAtomListProperty(window, "_NET_WM_STATE", states);
+    setAtomListProperty(window_, "_NET_WM_STATE", states);
 
     // An empty input shape lets every click through to the window beneath, even under window
     // managers that reparent or decorate.
     auto* connection = xcbConnection();
     if (model_.ignoresMouseEvents()) {
         xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT,
-                             XCB_CLIP_ORDERING_UNSORTED, window, 0, 0, 0, nullptr);
+                             XCB_CLIP_ORDERING_UNSORTED, window_, 0, 0, 0, nullptr);
     } else {
-        xcb_shape_mask(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, window, 0, 0,
+        xcb_shape_mask(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, window_, 0, 0,
                        XCB_PIXMAP_NONE);
     }
     xcb_flush(connection);
 }
 
 void OverlayWindow::scheduleDraw() {
-    if (mapped_)
-        requestUpdate();
-}
-
-void OverlayWindow::exposeEvent(QExposeEvent*) {
-    if (isExposed())
-        draw(true);
-}
-
-bool OverlayWindow::event(QEvent* event) {
-    if (event->type() == QEvent::UpdateRequest) {
+    if (!mapped_ || drawScheduled_)
+        return;
+    drawScheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        drawScheduled_ = false;
         draw(false);
-        return true;
-    }
-    return QWindow::event(event);
+    });
+}
+
+bool OverlayWindow::handle(const xcb_generic_event_t& event) {
+    if ((event.response_type & 0x7f) != XCB_EXPOSE)
+        return false;
+    const auto& expose = reinterpret_cast<const xcb_expose_event_t&>(event);
+    if (expose.window != window_)
+        return false;
+    // A mapped window is exposed when the compositor stops redirecting it: the screen would
+    // show it raw from now on, so it leaves the screen before drawing anything.
+    if (expose.count == 0)
+        draw(true);
+    return true;
 }
 
 void OverlayWindow::draw(bool showWhole) {
-    if (mapped_ && isExposed())
-        painter_.paint(model_, showWhole);
+    // The compositor may have let go of the screen since the last picture, and its Expose not
+    // be read yet: a picture sent now would reach the screen raw.
+    if (mapped_ && confirmCompositorDrawing())
+        painter_->paint(model_, geometry_.width(), geometry_.height(), showWhole);
+}
+
+void OverlayWindow::raise() {
+    const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(xcbConnection(), window_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    xcb_flush(xcbConnection());
 }
 
 void OverlayWindow::keepOnTop() {
-    if (!mapped_ || model_.level() < floatingLevel || !coveredByAnotherWindow(winId()))
+    if (!mapped_ || model_.level() < floatingLevel || !coveredByAnotherWindow(window_))
         return;
     // Another program that also insists on the top would raise itself in reply; a pause between
     // our raises keeps that from becoming a busy loop.

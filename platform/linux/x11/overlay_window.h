@@ -1,9 +1,11 @@
 #pragma once
 
+#include <xcb/xcb.h>
+
 #include <QElapsedTimer>
-#include <QWindow>
+#include <QObject>
+#include <QRect>
 #include <memory>
-#include <vector>
 
 #include "platform/desktop.h"
 #include "platform/linux/frame_watch.h"
@@ -14,29 +16,39 @@ namespace platform::linux_desktop {
 // Shows a platform window on the X screen: a translucent (ARGB) override-redirect window whose
 // pixels the reference compositor draws from the window's layer tree. It is drawn when a camera
 // frame arrives or the model changes, and only while mapped. It is mapped while the model is
-// visible and a compositing manager runs: without one, its transparent pixels would be black.
-class OverlayWindow : public QWindow {
+// visible and a compositing manager draws the screen: without one, its transparent pixels would
+// be black.
+//
+// A window of our own on Qt's connection, not a QWindow: Qt would scale its size and position by
+// its device pixel ratio (QT_SCALE_FACTOR, Xft.dpi), while the window is placed in the screen's
+// device pixels, one per point, and its picture drawn one pixel per point. Qt then has no say in
+// when it is mapped either.
+class OverlayWindow : public QObject {
 public:
     explicit OverlayWindow(platform::Window& model);
     ~OverlayWindow() override;
 
-protected:
-    void exposeEvent(QExposeEvent* event) override;
-    bool event(QEvent* event) override;
-
 private:
+    void create();
     void modelChanged();
     void updateMapping();
     void applyDesktopProperties();
     void scheduleDraw();
-    // While mapped and exposed: see OverlayPainter::paint.
+    // While mapped: see OverlayPainter::paint.
     void draw(bool showWhole);
     void keepOnTop();
+    void raise();
+    bool handle(const xcb_generic_event_t& event);
 
     platform::Window& model_;
-    OverlayPainter painter_;
+    xcb_window_t window_ = XCB_WINDOW_NONE;
+    xcb_colormap_t colormap_ = XCB_NONE;
+    // In device pixels.
+    QRect geometry_;
+    std::unique_ptr<OverlayPainter> painter_;
     FrameWatch frames_;
     bool mapped_ = false;
+    bool drawScheduled_ = false;
     QElapsedTimer lastRaise_;
     bool raiseScheduled_ = false;
 };

@@ -6,7 +6,9 @@
 #include "platform/desktop.h"
 
 // The X screens as Qt sees them, and changes of their configuration through the notification
-// centre.
+// centre. Their rectangles are in the X server's device pixels: a point is one device pixel on
+// X11, whatever scale Qt applies to its own windows, so the overlay covers the whole screen and
+// is drawn one pixel per point.
 namespace platform::linux_desktop::x11 {
 
 // Every screen added or removed, resized or moved, or a new primary screen posts the

@@ -112,10 +112,6 @@ std::unique_ptr<SharedImage> SharedImage::create(xcb_window_t window, int width,
 SharedImage::SharedImage(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
 SharedImage::~SharedImage() = default;
 
-xcb_window_t SharedImage::window() const {
-    return xcb_window_t(parts_->window);
-}
-
 int SharedImage::width() const {
     return parts_->image->width;
 }

@@ -21,7 +21,6 @@ public:
     SharedImage(const SharedImage&) = delete;
     SharedImage& operator=(const SharedImage&) = delete;
 
-    xcb_window_t window() const;
     int width() const;
     int height() const;
     // The pixels, premultiplied BGRA, once the server has read the last rows sent.

@@ -6,6 +6,7 @@
 #include "platform/linux/tray/system_symbols.h"
 #include "platform/linux/tray/tray_conditions.h"
 #include "platform/linux/x11/hot_key_grab.h"
+#include "platform/linux/x11/overlay_conditions.h"
 #include "platform/linux/x11/screens.h"
 #include "platform/linux/x11/windows.h"
 
@@ -27,6 +28,7 @@ const backend::DesktopBackend& desktopBackend() {
     static const backend::DesktopBackend table = [] {
         application();
         watchScreens();
+        followOverlayConditions();
         return backend::DesktopBackend{
             .runEventLoop = runEventLoop,
             .exitProcess = exitProcess,

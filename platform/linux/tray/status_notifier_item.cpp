@@ -1,0 +1,190 @@
+#include "platform/linux/tray/status_notifier_item.h"
+
+#include <QCoreApplication>
+#include <QDBusAbstractAdaptor>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusServiceWatcher>
+#include <QImage>
+#include <QList>
+#include <QtEndian>
+
+namespace platform::linux_desktop {
+
+namespace {
+
+const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString itemPath = QStringLiteral("/StatusNotifierItem");
+
+// One picture of the icon: ARGB32 in network byte order.
+struct IconPixmap {
+    int width = 0;
+    int height = 0;
+    QByteArray pixels;
+};
+using IconPixmaps = QList<IconPixmap>;
+
+struct ToolTip {
+    QString iconName;
+    IconPixmaps icon;
+    QString title;
+    QString text;
+};
+
+QDBusArgument& operator<<(QDBusArgument& argument, const IconPixmap& pixmap) {
+    argument.beginStructure();
+    argument << pixmap.width << pixmap.height << pixmap.pixels;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, IconPixmap& pixmap) {
+    argument.beginStructure();
+    argument >> pixmap.width >> pixmap.height >> pixmap.pixels;
+    argument.endStructure();
+    return argument;
+}
+
+QDBusArgument& operator<<(QDBusArgument& argument, const ToolTip& tip) {
+    argument.beginStructure();
+    argument << tip.iconName << tip.icon << tip.title << tip.text;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, ToolTip& tip) {
+    argument.beginStructure();
+    argument >> tip.iconName >> tip.icon >> tip.title >> tip.text;
+    argument.endStructure();
+    return argument;
+}
+
+IconPixmaps pixmapsOf(const QIcon& icon) {
+    IconPixmaps pixmaps;
+    for (const int size : {16, 22, 24, 32, 48, 64}) {
+        const QImage image =
+            icon.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32);
+        if (image.isNull())
+            continue;
+        IconPixmap pixmap{image.width(), image.height(), QByteArray()};
+        pixmap.pixels.resize(qsizetype(image.width()) * image.height() * 4);
+        auto* out = reinterpret_cast<quint32*>(pixmap.pixels.data());
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* row = reinterpret_cast<const quint32*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                *out++ = qToBigEndian(row[x]);
+        }
+        pixmaps.append(pixmap);
+    }
+    return pixmaps;
+}
+
+}  // namespace
+
+}  // namespace platform::linux_desktop
+
+Q_DECLARE_METATYPE(platform::linux_desktop::IconPixmap)
+Q_DECLARE_METATYPE(platform::linux_desktop::IconPixmaps)
+Q_DECLARE_METATYPE(platform::linux_desktop::ToolTip)
+
+namespace platform::linux_desktop {
+
+// The org.kde.StatusNotifierItem interface of the item's object.
+class StatusNotifierAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
+    Q_PROPERTY(QString Category READ category)
+    Q_PROPERTY(QString Id READ id)
+    Q_PROPERTY(QString Title READ title)
+    Q_PROPERTY(QString Status READ status)
+    Q_PROPERTY(int WindowId READ windowId)
+    Q_PROPERTY(QString IconName READ iconName)
+    Q_PROPERTY(IconPixmaps IconPixmap READ iconPixmap)
+    Q_PROPERTY(QString OverlayIconName READ iconName)
+    Q_PROPERTY(IconPixmaps OverlayIconPixmap READ noPixmaps)
+    Q_PROPERTY(QString AttentionIconName READ iconName)
+    Q_PROPERTY(IconPixmaps AttentionIconPixmap READ noPixmaps)
+    Q_PROPERTY(ToolTip ToolTip READ toolTip)
+    Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
+    Q_PROPERTY(QDBusObjectPath Menu READ menu)
+
+public:
+    explicit StatusNotifierAdaptor(StatusNotifierItem& item)
+        : QDBusAbstractAdaptor(&item), item_(item) {}
+
+    QString category() const { return QStringLiteral("ApplicationStatus"); }
+    QString id() const { return QStringLiteral("tavelin"); }
+    QString title() const { return QStringLiteral("Tavelin"); }
+    QString status() const { return QStringLiteral("Active"); }
+    int windowId() const { return 0; }
+    QString iconName() const { return QString(); }
+    IconPixmaps iconPixmap() const { return pixmapsOf(item_.icon_); }
+    IconPixmaps noPixmaps() const { return {}; }
+    ToolTip toolTip() const { return {QString(), {}, item_.toolTip_, QString()}; }
+    bool itemIsMenu() const { return false; }
+    QDBusObjectPath menu() const { return QDBusObjectPath(QStringLiteral("/NO_DBUSMENU")); }
+
+public slots:
+    void Activate(int x, int y) { emit item_.clicked(QPoint(x, y)); }
+    void SecondaryActivate(int x, int y) { emit item_.clicked(QPoint(x, y)); }
+    void ContextMenu(int x, int y) { emit item_.clicked(QPoint(x, y)); }
+    void Scroll(int, const QString&) {}
+
+signals:
+    void NewTitle();
+    void NewIcon();
+    void NewToolTip();
+    void NewStatus(const QString& status);
+
+private:
+    StatusNotifierItem& item_;
+};
+
+StatusNotifierItem::StatusNotifierItem()
+    : service_(QStringLiteral("org.kde.StatusNotifierItem-%1-1")
+                   .arg(QCoreApplication::applicationPid())),
+      adaptor_(new StatusNotifierAdaptor(*this)) {
+    qDBusRegisterMetaType<IconPixmap>();
+    qDBusRegisterMetaType<IconPixmaps>();
+    qDBusRegisterMetaType<ToolTip>();
+    auto bus = QDBusConnection::sessionBus();
+    bus.registerObject(itemPath, this, QDBusConnection::ExportAdaptors);
+    bus.registerService(service_);
+    auto* watcher = new QDBusServiceWatcher(watcherService, bus,
+                                            QDBusServiceWatcher::WatchForRegistration, this);
+    connect(watcher, &QDBusServiceWatcher::serviceRegistered, this,
+            &StatusNotifierItem::registerWithWatcher);
+    registerWithWatcher();
+}
+
+StatusNotifierItem::~StatusNotifierItem() {
+    auto bus = QDBusConnection::sessionBus();
+    bus.unregisterService(service_);
+    bus.unregisterObject(itemPath);
+}
+
+void StatusNotifierItem::registerWithWatcher() {
+    auto call = QDBusMessage::createMethodCall(
+        watcherService, QStringLiteral("/StatusNotifierWatcher"), watcherService,
+        QStringLiteral("RegisterStatusNotifierItem"));
+    call << service_;
+    QDBusConnection::sessionBus().asyncCall(call);
+}
+
+void StatusNotifierItem::setIcon(const QIcon& icon) {
+    icon_ = icon;
+    emit adaptor_->NewIcon();
+}
+
+void StatusNotifierItem::setToolTip(const QString& text) {
+    toolTip_ = text;
+    emit adaptor_->NewToolTip();
+}
+
+}  // namespace platform::linux_desktop
+
+#include "status_notifier_item.moc"
