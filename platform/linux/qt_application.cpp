@@ -11,7 +11,9 @@
 #include "platform/linux/glib_messages.h"
 #include "platform/linux/main_queue.h"
 #include "platform/linux/qt_messages.h"
+#include "platform/linux/session_bus.h"
 #include "platform/linux/single_instance.h"
+#include "platform/linux/start_up.h"
 #include "platform/linux/x11/x11_display.h"
 #include "platform/linux/x11/xcb_events.h"
 
@@ -44,6 +46,7 @@ void create(ApplicationState& s) {
     routeQtMessagesToSystemLog();
     routeGlibMessagesToSystemLog();
     requireX11Display();
+    preventSessionBusAutolaunch();
     // Qt runs on X11 (on Wayland, through XWayland) for the tray and its menu under either
     // backend: the Wayland backend speaks to the compositor over a connection of its own, since
     // this Qt offers no access to its Wayland connection.
@@ -53,15 +56,18 @@ void create(ApplicationState& s) {
     const auto& arguments = processArguments();
     s.programName = arguments.empty() ? std::string("tavelin") : arguments.front();
     s.argv[0] = s.programName.data();
-    s.app = std::make_unique<QApplication>(s.argc, s.argv);
+    {
+        const LibraryStart quietly(
+            x11DisplayFailure("lost the connection to the X display while starting"));
+        s.app = std::make_unique<QApplication>(s.argc, s.argv);
+    }
     // A program that lives in the tray keeps running when its last window closes.
     QApplication::setQuitOnLastWindowClosed(Application::sharedApplication().activationPolicy() ==
                                             ActivationPolicy::regular);
 
-    handleX11ConnectionLoss();
-
     auto* x11 = s.app->nativeInterface<QNativeInterface::QX11Application>();
     s.connection = x11->connection();
+    handleX11ConnectionLoss(s.connection);
     s.screen = XDefaultScreen(x11->display());
     auto roots = xcb_setup_roots_iterator(xcb_get_setup(s.connection));
     for (int i = 0; i < s.screen && roots.rem > 0; ++i)

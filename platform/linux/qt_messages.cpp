@@ -34,6 +34,7 @@ void toSystemLog(QtMsgType type, const QMessageLogContext& context, const QStrin
                                   ? QByteArray("Qt ") + context.category
                                   : QByteArray("Qt");
     writeSystemLog(priorityOf(type), source.toStdString(), message.toStdString());
+    endIfX11ConnectionLost();
     if (type == QtFatalMsg && startingUp())
         failToStart(x11DisplayFailure("could not start on the X display"));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace platform::linux_desktop {
@@ -10,5 +11,17 @@ namespace platform::linux_desktop {
 bool startingUp();
 void startUpFinished();
 [[noreturn]] void failToStart(std::string_view message);
+
+// While a library starts that may write on standard error, end the process with exit() or crash
+// when the display connection breaks under it (Xlib and Qt's xcb platform do, before anyone else
+// can handle it), standard error is set aside: what the library writes there goes nowhere, and an
+// exit() or a crash meanwhile becomes the start-up failure with `failure` as its line.
+class LibraryStart {
+public:
+    explicit LibraryStart(std::string failure);
+    ~LibraryStart();
+    LibraryStart(const LibraryStart&) = delete;
+    LibraryStart& operator=(const LibraryStart&) = delete;
+};
 
 }  // namespace platform::linux_desktop

@@ -97,6 +97,9 @@ class Desktop:
         stop(self.tray)
         stop(self.compositor)
         stop(self.xvfb)
+        for process in (self.holder, self.probe):
+            if process is not None and process.stdout is not None:
+                process.stdout.close()
 
     def _start_xvfb(self):
         # Xvfb picks a free display number itself and writes it to the pipe.

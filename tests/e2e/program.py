@@ -108,7 +108,8 @@ class Program:
 
     def wait_for_overlay(self, viewable):
         return wait_until(lambda: (lambda w: w if w and w.viewable == viewable else None)(
-            self.overlay()), "the overlay to be %s" % ("mapped" if viewable else "unmapped"))
+            self.overlay()), lambda: "the overlay to be %s; log so far: %r" % (
+                "mapped" if viewable else "unmapped", self.lines()))
 
     def tray_icon(self):
         """The icon embedded in the tray."""

@@ -3,8 +3,11 @@ tool, which can be started and stopped while the program runs; the program's ite
 read and used with gdbus, as a panel would."""
 
 import os
+import queue
 import re
 import subprocess
+import threading
+import time
 
 from desktop import die_with_parent, stop, wait_until
 
@@ -22,6 +25,7 @@ class DBusTray:
         self.bus = None
         self.host = None
         self.item = None
+        self.notices = []
 
     def __enter__(self):
         self.bus = self._start(["dbus-daemon", "--session", "--nofork", "--print-address=1"])
@@ -38,21 +42,52 @@ class DBusTray:
 
     def start_host(self):
         self.host = self._start([SNI_HOST])
-        if self.host.stdout.readline().strip() != "ready":
+        # Read by a thread of its own, so no line waits unseen in a buffer.
+        self.host_lines = queue.Queue()
+        threading.Thread(target=self._read_host, args=(self.host.stdout, self.host_lines),
+                         daemon=True).start()
+        if self._host_line(15) != "ready":
             raise AssertionError("the D-Bus tray host did not start")
+
+    @staticmethod
+    def _read_host(stream, lines):
+        for line in stream:
+            lines.put(line.rstrip("\n"))
+
+    def _host_line(self, timeout):
+        try:
+            return self.host_lines.get(timeout=max(0, timeout))
+        except queue.Empty:
+            return None
 
     def stop_host(self):
         stop(self.host)
         self.host = None
         self.item = None
+        self.notices = []
 
     def wait_for_item(self):
-        """The bus name of the item that registers with the host; the host waits for it."""
-        line = self.host.stdout.readline().split()
-        if not line or line[0] != "item":
-            raise AssertionError("no tray item registered")
-        self.item = line[1]
-        return self.item
+        """The bus name of the item that registers with the host; notices on the way are kept."""
+        while True:
+            line = self._host_line(15) or ""
+            if line.startswith("notice "):
+                self.notices.append(line[len("notice "):])
+            elif line.startswith("item "):
+                self.item = line.split()[1]
+                return self.item
+            else:
+                raise AssertionError("no tray item registered")
+
+    def notices_within(self, timeout):
+        """Every notice shown so far, waiting up to `timeout` seconds for more."""
+        deadline = time.monotonic() + timeout
+        while True:
+            line = self._host_line(deadline - time.monotonic())
+            if line is None:
+                return self.notices
+            if not line.startswith("notice "):
+                raise AssertionError("unexpected line from the host: %r" % line)
+            self.notices.append(line[len("notice "):])
 
     def call(self, path, *arguments):
         return subprocess.run(

@@ -1,6 +1,8 @@
-// A tray host of the D-Bus kind (StatusNotifierItem) for the end-to-end tests. It owns
-// org.kde.StatusNotifierWatcher on the session bus, says that a host is registered, prints
-// "ready" once it is, then "item SERVICE" for each tray item that registers, until killed.
+// A tray host of the D-Bus kind (StatusNotifierItem) for the end-to-end tests, with the desktop's
+// notification service beside it, as panels have. It owns org.kde.StatusNotifierWatcher and
+// org.freedesktop.Notifications on the session bus, says that a host is registered, prints
+// "ready" once it is, then "item SERVICE" for each tray item that registers and "notice BODY"
+// for each notification, until killed.
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -72,13 +74,44 @@ private:
     QStringList items_;
 };
 
+class Notifications : public QDBusVirtualObject {
+public:
+    QString introspect(const QString&) const override {
+        return QStringLiteral(
+            "<interface name=\"org.freedesktop.Notifications\">"
+            "<method name=\"Notify\"><arg type=\"s\" direction=\"in\"/>"
+            "<arg type=\"u\" direction=\"in\"/><arg type=\"s\" direction=\"in\"/>"
+            "<arg type=\"s\" direction=\"in\"/><arg type=\"s\" direction=\"in\"/>"
+            "<arg type=\"as\" direction=\"in\"/><arg type=\"a{sv}\" direction=\"in\"/>"
+            "<arg type=\"i\" direction=\"in\"/><arg type=\"u\" direction=\"out\"/></method>"
+            "</interface>");
+    }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.member() != QLatin1String("Notify"))
+            return false;
+        // Summary, then body.
+        std::printf("notice %s\n", qPrintable(message.arguments().value(4).toString()));
+        std::fflush(stdout);
+        connection.send(message.createReply(QVariant::fromValue(uint(++shown_))));
+        return true;
+    }
+
+private:
+    uint shown_ = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     auto bus = QDBusConnection::sessionBus();
     Watcher watcher;
+    Notifications notifications;
     if (!bus.registerVirtualObject(QStringLiteral("/StatusNotifierWatcher"), &watcher) ||
+        !bus.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"),
+                                   &notifications) ||
+        !bus.registerService(QStringLiteral("org.freedesktop.Notifications")) ||
         !bus.registerService(watcherInterface)) {
         std::fprintf(stderr, "%s: cannot serve %s on the session bus\n", argv[0],
                      qPrintable(watcherInterface));

@@ -54,24 +54,32 @@ def write_png(path, width, height):
 
 
 class UnusableDisplayTest(unittest.TestCase):
-    def run_program(self, display):
+    def run_program(self, display, wayland_display=None):
         env = {key: value for key, value in os.environ.items()
                if key not in ("DISPLAY", "WAYLAND_DISPLAY")}
         if display is not None:
             env["DISPLAY"] = display
+        if wayland_display is not None:
+            env["WAYLAND_DISPLAY"] = wayland_display
         result = subprocess.run([PROGRAM], env=env, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.PIPE, timeout=60,
                                 preexec_fn=as_started_by_a_desktop)
         return result.returncode, result.stderr.decode(errors="replace").splitlines()
 
     def test_without_a_usable_display_one_line_names_the_variable_to_set(self):
-        for name, display in (("unset", None), ("no server", free_display()),
-                              ("garbage", "not a display\nat all")):
+        # The tray is an X11 client under either backend: DISPLAY is the one that applies, and
+        # with neither variable set the line names both.
+        for name, display, wayland_display, named in (
+                ("neither set", None, None, ["DISPLAY", "WAYLAND_DISPLAY"]),
+                ("only WAYLAND_DISPLAY", None, "wayland-97", ["DISPLAY", "XWayland"]),
+                ("no server", free_display(), None, ["DISPLAY"]),
+                ("garbage", "not a display\nat all", None, ["DISPLAY"])):
             with self.subTest(display=name):
-                status, lines = self.run_program(display)
+                status, lines = self.run_program(display, wayland_display)
                 self.assertEqual(status, 1, lines)
                 self.assertEqual(len(lines), 1, lines)
-                self.assertIn("DISPLAY", lines[0])
+                for variable in named:
+                    self.assertIn(variable, lines[0])
 
 
 class DisplayLostTest(unittest.TestCase):
@@ -134,6 +142,26 @@ class DesktopStartTest(unittest.TestCase):
                 wait_until(lambda: program.tray_icon() and self.icon_pixels(program) == symbol,
                            "the camera symbol in the tray")
                 program.close()
+
+    def test_without_a_session_bus_nothing_is_spawned_and_the_tray_still_works(self):
+        # The desktop's environment has no bus address; a dbus-launch in the search path tells
+        # whether anything tried to start a bus.
+        tools = tempfile.TemporaryDirectory(prefix="tavelin-e2e-tools-")
+        self.addCleanup(tools.cleanup)
+        spawned = os.path.join(tools.name, "spawned")
+        launcher = os.path.join(tools.name, "dbus-launch")
+        with open(launcher, "w", encoding="ascii") as script:
+            script.write('#!/bin/sh\necho "$@" >> "%s"\nexit 1\n' % spawned)
+        os.chmod(launcher, 0o755)
+        runtime = tempfile.TemporaryDirectory(prefix="tavelin-e2e-runtime-")
+        self.addCleanup(runtime.cleanup)
+        os.chmod(runtime.name, 0o700)
+        program = self.launch_from(extra_env={"PATH": tools.name + ":" + os.environ["PATH"],
+                                              "XDG_RUNTIME_DIR": runtime.name})
+        self.drawn_icon(program)
+        program.choose_in_menu(*QUIT)
+        self.assertEqual(program.wait_for_exit(), 0)
+        self.assertFalse(os.path.exists(spawned), "dbus-launch was started")
 
     def test_standard_error_carries_the_system_lines_only_while_qt_and_glib_talk(self):
         runtime = tempfile.TemporaryDirectory(prefix="tavelin-e2e-runtime-")

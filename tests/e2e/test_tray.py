@@ -109,18 +109,35 @@ class TrayStateTest(unittest.TestCase):
     """Each situation has one look and one tooltip, whatever the kind of tray."""
 
     def test_a_hot_key_held_by_another_program_is_told_in_the_tray_alone(self):
-        desktop = Desktop(BENEATH).__enter__()
-        self.addCleanup(desktop.__exit__, None, None, None)
-        desktop.hold_hot_key()
-        program = launched(self, desktop)
-        wait_until(lambda: program.tooltip() == NORMAL + " | " + HOT_KEY_TAKEN,
-                   lambda: "the tooltip to tell the taken key, got %r" % program.tooltip())
-        notices = wait_until(program.notices, "a notice")
-        program.choose_in_menu(*TOGGLE)
-        program.wait_for_overlay(viewable=False)
-        program.wait_for_line(OFF[0])
-        self.assertEqual(set(program.notices()) | set(notices), set(notices), "one notice")
-        only_system_lines(self, program)
+        for kind in ("xembed", "dbus"):
+            with self.subTest(tray=kind), Desktop(BENEATH, tray=kind == "xembed") as desktop:
+                desktop.hold_hot_key()
+                if kind == "dbus":
+                    tray = DBusTray(desktop).__enter__()
+                    self.addCleanup(tray.__exit__, None, None, None)
+                    tray.start_host()
+                program = launched(self, desktop)
+                wait_until(lambda: program.tooltip() == NORMAL + " | " + HOT_KEY_TAKEN,
+                           lambda: "the tooltip to tell the taken key, got %r" % program.tooltip())
+                if kind == "xembed":
+                    notices = wait_until(program.notices, "a notice")
+                    program.choose_in_menu(*TOGGLE)
+                    self.assertEqual(set(program.notices()) | set(notices), set(notices))
+                else:
+                    tray.wait_for_item()
+                    self.assertIn(HOT_KEY_TAKEN.replace(" | ", "\\n"),
+                                  tray.item_property("ToolTip"))
+                    # Once, whatever else happens: here the host comes back.
+                    tray.click("Tavel: ON")
+                    self.assertEqual(tray.notices_within(1), [HOT_KEY_TAKEN])
+                    tray.stop_host()
+                    tray.start_host()
+                    tray.wait_for_item()
+                    self.assertEqual(tray.notices_within(1), [])
+                program.wait_for_overlay(viewable=False)
+                program.wait_for_line(OFF[0])
+                only_system_lines(self, program)
+                program.close()
 
     def test_without_a_compositor_both_kinds_of_tray_show_the_same_state(self):
         desktop = Desktop(BENEATH, compositor=False).__enter__()

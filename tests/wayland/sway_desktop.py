@@ -133,11 +133,13 @@ class NativeWindow:
 
 
 class SwayDesktop:
-    """Headless sway on one 1920x1080 output of colour `background`, with a bar on top; use as
+    """Headless sway on one 1920x1080 output of colour `background` (or on `outputs` of them;
+    each one that comes later, through "create_output", gets the same), with a bar on top; use as
     a context manager. `env` is the environment of its clients (Wayland and X11)."""
 
-    def __init__(self, background=BACKGROUND):
+    def __init__(self, background=BACKGROUND, outputs=1):
         self.background = background
+        self.output_count = outputs
         self.processes = []
         self.scratch = None
         self.env = None
@@ -201,7 +203,7 @@ class SwayDesktop:
                 "}\n" % (OUTPUT, SCREEN_WIDTH, SCREEN_HEIGHT, rgb_hex(self.background),
                          BAR_HEIGHT))
         sway_env = dict(base, WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1",
-                        WLR_RENDERER="pixman", WLR_HEADLESS_OUTPUTS="1")
+                        WLR_RENDERER="pixman", WLR_HEADLESS_OUTPUTS=str(self.output_count))
         self.log = open(os.path.join(self.scratch, "sway.log"), "wb")
         # XWayland takes the first free X display; another sway of this process may hold one.
         x_sockets = set(os.listdir("/tmp/.X11-unix"))
@@ -222,7 +224,7 @@ class SwayDesktop:
         wayland = wait_until(socket, "sway's Wayland socket")
         display = wait_until(new_x_display, "XWayland")
         self.env = dict(base, WAYLAND_DISPLAY=wayland, DISPLAY=display)
-        wait_until(lambda: self.outputs(), "sway's IPC")
+        wait_until(lambda: self.outputs() is not None, "sway's IPC")
 
         self.input = self._run([INPUT_TOOL], self.env, stdin=subprocess.PIPE,
                                stdout=subprocess.PIPE, text=True)

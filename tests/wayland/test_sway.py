@@ -5,6 +5,7 @@ click through, follows the output, and ends cleanly on SIGTERM."""
 import os
 import signal
 import subprocess
+import time
 import unittest
 
 from camera_desktop import launch
@@ -14,6 +15,7 @@ from expectations import close
 from picture import Frame
 from sway_desktop import BAR_HEIGHT, OUTPUT, SCREEN_HEIGHT, SCREEN_WIDTH, Lines, SwayDesktop
 from test_camera_picture import launch_log
+from test_camera_while_hidden import holds
 
 PROBE_TOOL = os.environ.get("TAVELIN_E2E_PROBE", "")
 
@@ -238,6 +240,29 @@ class SwayTest(unittest.TestCase):
         if len(starts) < len(workspaces):
             raise AssertionError("the bar shows %d buttons" % len(starts))
         return starts[workspaces.index(name)] + 8, BAR_HEIGHT // 2
+
+
+class OutputArrivalTest(unittest.TestCase):
+    def test_without_an_output_the_camera_waits_and_a_new_output_shows_the_picture(self):
+        frame = Frame()
+        with SwayDesktop(outputs=0) as desktop, PluginCamera() as camera, \
+                launch(desktop, camera) as program:
+            program.wait_for_line("S1 sync done", 2)
+            launched = program.lines()
+            deadline = time.monotonic() + 1.5
+            while time.monotonic() < deadline:
+                self.assertFalse(holds(program, camera.node), "the camera runs unseen")
+                time.sleep(0.05)
+
+            desktop.swaymsg("create_output")
+            desktop.park_pointer()
+            wait_until(lambda: holds(program, camera.node), "the camera to start")
+            shot = desktop.screenshot
+            wait_until(lambda: all(close(shot().pixel(x, y), frame.overlay_pixel(
+                x, y, OPACITY, desktop.background)) for x, y in POINTS),
+                "the picture on the new output")
+            # The desktop's condition is not the user's wish: the system's lines are untouched.
+            self.assertEqual(program.lines(), launched)
 
 
 if __name__ == "__main__":

@@ -104,9 +104,9 @@ class StatusNotifierAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(int WindowId READ windowId)
     Q_PROPERTY(QString IconName READ iconName)
     Q_PROPERTY(IconPixmaps IconPixmap READ iconPixmap)
-    Q_PROPERTY(QString OverlayIconName READ iconName)
+    Q_PROPERTY(QString OverlayIconName READ noName)
     Q_PROPERTY(IconPixmaps OverlayIconPixmap READ noPixmaps)
-    Q_PROPERTY(QString AttentionIconName READ iconName)
+    Q_PROPERTY(QString AttentionIconName READ noName)
     Q_PROPERTY(IconPixmaps AttentionIconPixmap READ noPixmaps)
     Q_PROPERTY(ToolTip ToolTip READ toolTip)
     Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
@@ -121,7 +121,9 @@ public:
     QString title() const { return QStringLiteral("Tavelin"); }
     QString status() const { return QStringLiteral("Active"); }
     int windowId() const { return 0; }
-    QString iconName() const { return QString(); }
+    // A themed symbolic icon where the host's theme has it, the pixmaps otherwise.
+    QString iconName() const { return item_.icon_.name(); }
+    QString noName() const { return QString(); }
     IconPixmaps iconPixmap() const { return pixmapsOf(item_.icon_); }
     IconPixmaps noPixmaps() const { return {}; }
     ToolTip toolTip() const { return {QString(), {}, item_.toolTip_, QString()}; }

@@ -160,6 +160,11 @@ private:
                     changed = changed || (notify->window == manager_ && notify->atom == colors_);
                 }
             }
+            if (xcb_connection_has_error(connection_)) {
+                // The display is gone; the program's own connection ends the process.
+                notifier_->setEnabled(false);
+                return;
+            }
             if (!changed)
                 return;
             update();

@@ -9,6 +9,9 @@
 // while its picture can be seen, and the tray tells the user why nothing is shown.
 namespace platform::linux_desktop {
 
+// The reason a backend gives while the desktop has no screen.
+inline constexpr char noScreenReason[] = "No screen is connected, so the overlay is hidden.";
+
 // Any thread. True until a backend says otherwise.
 bool overlayCanBeSeen();
 // Why the overlay cannot be seen, one sentence for the user; empty while it can.

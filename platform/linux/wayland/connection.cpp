@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/linux/wayland/wayland_messages.h"
+
 namespace platform::linux_desktop::wayland {
 
 namespace {
@@ -35,6 +37,7 @@ std::unique_ptr<Connection> Connection::connectWithLayerShell() {
     const char* name = std::getenv("WAYLAND_DISPLAY");
     if (!name || !*name)
         return nullptr;
+    routeWaylandMessagesToSystemLog();
     wl_display* display = wl_display_connect(name);
     if (!display)
         return nullptr;

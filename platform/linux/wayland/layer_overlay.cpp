@@ -198,14 +198,14 @@ void LayerOverlay::draw() {
     dirty_ = false;
     bool prepared = false;
     auto changed = compositor_.updateWindow(model_, buffers_->width(), buffers_->height(),
-                                            [&](const std::vector<PixelRect>&) {
+                                            [&](const std::vector<PixelRect>& changing) {
                                                 prepared = true;
-                                                return buffers_->prepare(index);
+                                                return buffers_->prepare(index, changing);
                                             });
     if (changed.empty() && !fresh_)
         return;
     if (!prepared)
-        buffers_->prepare(index);
+        buffers_->prepare(index, {});
     wl_surface_attach(surface_, buffers_->submit(index, changed), 0, 0);
     if (fresh_) {
         wl_surface_damage_buffer(surface_, 0, 0, buffers_->width(), buffers_->height());

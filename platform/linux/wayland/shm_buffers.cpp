@@ -3,30 +3,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstring>
 #include <utility>
 
 namespace platform::linux_desktop::wayland {
-
-namespace {
-
-// Past this many rectangles a buffer's stale area becomes their bounding box.
-constexpr std::size_t maxStaleRects = 32;
-
-PixelRect boundingBox(const std::vector<PixelRect>& rects) {
-    int left = rects.front().x, top = rects.front().y;
-    int right = left + rects.front().width, bottom = top + rects.front().height;
-    for (const auto& r : rects) {
-        left = std::min(left, r.x);
-        top = std::min(top, r.y);
-        right = std::max(right, r.x + r.width);
-        bottom = std::max(bottom, r.y + r.height);
-    }
-    return {left, top, right - left, bottom - top};
-}
-
-}  // namespace
 
 const wl_buffer_listener ShmBuffers::bufferListener = {
     .release =
@@ -61,16 +40,17 @@ std::unique_ptr<ShmBuffers> ShmBuffers::create(wl_shm* shm, int width, int heigh
     self->memory_ = memory;
     self->pool_ = wl_shm_create_pool(shm, fd, std::int32_t(self->size_));
     close(fd);
+    std::vector<std::uint8_t*> blocks;
     for (int i = 0; i < count; ++i) {
         Buffer buffer;
         buffer.handle = wl_shm_pool_create_buffer(self->pool_, std::int32_t(bufferSize) * i, width,
                                                   height, self->stride_, WL_SHM_FORMAT_ARGB8888);
         wl_buffer_add_listener(buffer.handle, &bufferListener, self.get());
-        buffer.pixels = static_cast<std::uint8_t*>(memory) + bufferSize * std::size_t(i);
-        // Its memory is zero: transparent. What it lacks is whatever the newest picture holds.
-        buffer.stale.push_back({0, 0, width, height});
-        self->buffers_.push_back(std::move(buffer));
+        self->buffers_.push_back(buffer);
+        // Fresh memory is zero: transparent.
+        blocks.push_back(static_cast<std::uint8_t*>(memory) + bufferSize * std::size_t(i));
     }
+    self->pictures_ = std::make_unique<PictureRing>(width, height, std::move(blocks));
     return self;
 }
 
@@ -94,38 +74,14 @@ int ShmBuffers::freeBuffer() const {
     return -1;
 }
 
-Canvas ShmBuffers::canvas(const Buffer& buffer) const {
-    return Canvas{buffer.pixels, width_, height_, stride_};
-}
-
-Canvas ShmBuffers::prepare(int index) {
-    auto& buffer = buffers_[std::size_t(index)];
-    if (newest_ >= 0 && newest_ != index) {
-        const auto& from = buffers_[std::size_t(newest_)];
-        for (const auto& r : buffer.stale) {
-            for (int y = r.y; y < r.y + r.height; ++y) {
-                const std::size_t offset =
-                    std::size_t(y) * std::size_t(stride_) + std::size_t(r.x) * 4;
-                std::memcpy(buffer.pixels + offset, from.pixels + offset, std::size_t(r.width) * 4);
-            }
-        }
-    }
-    buffer.stale.clear();
-    return canvas(buffer);
+Canvas ShmBuffers::prepare(int index, const std::vector<PixelRect>& redrawn) {
+    return pictures_->prepare(index, redrawn);
 }
 
 wl_buffer* ShmBuffers::submit(int index, const std::vector<PixelRect>& changed) {
-    for (std::size_t i = 0; i < buffers_.size(); ++i) {
-        if (int(i) == index || changed.empty())
-            continue;
-        auto& stale = buffers_[i].stale;
-        stale.insert(stale.end(), changed.begin(), changed.end());
-        if (stale.size() > maxStaleRects)
-            stale = {boundingBox(stale)};
-    }
+    pictures_->submitted(index, changed);
     auto& buffer = buffers_[std::size_t(index)];
     buffer.held = true;
-    newest_ = index;
     return buffer.handle;
 }
 

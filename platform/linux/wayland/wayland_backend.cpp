@@ -9,6 +9,7 @@
 #include "platform/linux/qt_application.h"
 #include "platform/linux/tray/status_item_mirror.h"
 #include "platform/linux/tray/system_symbols.h"
+#include "platform/linux/visibility/overlay_visibility.h"
 #include "platform/linux/wayland/connection.h"
 #include "platform/linux/wayland/layer_overlay.h"
 
@@ -36,7 +37,13 @@ void postScreenParametersChanged() {
     });
 }
 
+// Without an output there is nowhere to show the overlay, and the camera stays off.
+void followOutputCount() {
+    setOverlayHiddenReason(connection->outputs().empty() ? noScreenReason : "");
+}
+
 void outputsChanged() {
+    followOutputCount();
     for (auto& [window, overlay] : overlays())
         overlay->outputsChanged();
     postScreenParametersChanged();
@@ -77,6 +84,7 @@ const backend::DesktopBackend* desktopBackend() {
         application();
         connection->dispatchFromEventLoop();
         connection->onOutputsChanged(outputsChanged);
+        followOutputCount();
         static const backend::DesktopBackend functions{
             .runEventLoop = runEventLoop,
             .exitProcess = exitProcess,

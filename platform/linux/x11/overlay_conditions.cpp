@@ -15,7 +15,7 @@ void update() {
     // Qt keeps a placeholder screen of no size while the X server reports no output.
     const auto* screen = QGuiApplication::primaryScreen();
     if (!screen || screen->geometry().isEmpty()) {
-        setOverlayHiddenReason("No screen is connected, so the overlay is hidden.");
+        setOverlayHiddenReason(noScreenReason);
     } else if (!compositorDrawing()) {
         setOverlayHiddenReason(
             "The overlay needs a compositing manager for its translucency. It stays hidden, and "

@@ -3,6 +3,7 @@
 #include <syslog.h>
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -23,6 +24,8 @@ std::string shown(const char* value) {
         text.push_back(static_cast<unsigned char>(*c) < 0x20 || *c == 0x7f ? '?' : *c);
     return text;
 }
+
+std::atomic<xcb_connection_t*> watchedConnection{nullptr};
 
 int onConnectionLost(Display*) {
     writeSystemLog(LOG_ERR, "Xlib", "the connection to the X display was lost");
@@ -45,10 +48,18 @@ std::string x11DisplayFailure(std::string_view problem) {
 
 void requireX11Display() {
     const char* display = std::getenv("DISPLAY");
-    if (!display || !*display)
+    if (!display || !*display) {
+        // The tray and its menu are X11 clients under either backend, so on Wayland too the
+        // variable to set is DISPLAY (XWayland's).
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        if (wayland && *wayland)
+            failToStart(
+                "no X display for the tray: DISPLAY is not set, and under Wayland Tavelin "
+                "needs XWayland. Set DISPLAY to its X display, for example DISPLAY=:0");
         failToStart(
-            "no display to show the overlay on: DISPLAY is not set. Set DISPLAY to the X "
-            "display of your desktop, for example DISPLAY=:0");
+            "no display to show the overlay on: neither DISPLAY nor WAYLAND_DISPLAY is "
+            "set. Set DISPLAY to the X display of your desktop, for example DISPLAY=:0");
+    }
     xcb_connection_t* connection = xcb_connect(display, nullptr);
     const bool failed = xcb_connection_has_error(connection) != 0;
     xcb_disconnect(connection);
@@ -56,8 +67,15 @@ void requireX11Display() {
         failToStart(x11DisplayFailure("cannot open the X display"));
 }
 
-void handleX11ConnectionLoss() {
+void handleX11ConnectionLoss(xcb_connection_t* connection) {
+    watchedConnection.store(connection);
     XSetIOErrorHandler(onConnectionLost);
+}
+
+void endIfX11ConnectionLost() {
+    xcb_connection_t* connection = watchedConnection.load();
+    if (connection && xcb_connection_has_error(connection))
+        onConnectionLost(nullptr);
 }
 
 }  // namespace platform::linux_desktop

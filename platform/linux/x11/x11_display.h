@@ -1,5 +1,7 @@
 #pragma once
 
+#include <xcb/xcb.h>
+
 #include <string>
 #include <string_view>
 
@@ -12,8 +14,14 @@ void requireX11Display();
 // line, for failToStart.
 std::string x11DisplayFailure(std::string_view problem);
 
-// Xlib's own end for a lost connection prints on standard error; this one logs to the system log
-// and ends the process with status 1 (with the start-up line while starting).
-void handleX11ConnectionLoss();
+// Xlib's own end for a lost connection prints on standard error, and Qt's runs the static
+// destructors, which tear down the tray under Qt's feet and crash. Ours logs to the system log
+// and ends the process with status 1 (with the start-up line while starting), without them.
+// `connection` is Qt's.
+void handleX11ConnectionLoss(xcb_connection_t* connection);
+// Qt ends the process with exit() as soon as it finds the connection broken, just after it says
+// so: whoever hears Qt say anything calls this first, which ends the process our way if the
+// connection is broken.
+void endIfX11ConnectionLost();
 
 }  // namespace platform::linux_desktop
