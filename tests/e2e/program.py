@@ -78,6 +78,13 @@ class Program:
         wait_until(lambda: self.lines().count(text) >= count,
                    lambda: "log line %r (x%d); log so far: %r" % (text, count, self.lines()))
 
+    def lines_once(self, count):
+        """The log once it holds at least `count` lines: the overlay changes on screen before
+        the line that ends its sync is written."""
+        wait_until(lambda: len(self.lines()) >= count,
+                   lambda: "%d log lines; log so far: %r" % (count, self.lines()))
+        return self.lines()
+
     def sync_lines(self):
         return [line for line in self.lines() if line.startswith(("S0 ", "S1 "))]
 

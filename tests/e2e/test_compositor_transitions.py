@@ -43,8 +43,7 @@ class CompositorTransitionTest(unittest.TestCase):
         with Desktop(BENEATH, compositor=False) as desktop, Program(desktop) as program:
             program.wait_for_line("KVO busy=false")
             self.assertFalse(program.overlay().viewable)
-            darkest_start = 0.0
-            stop_flashes = 0
+            darkest = 0.0
             for cycle in range(CYCLES):
                 grabs = Grabs(desktop, 1000)
                 desktop.start_compositor()
@@ -54,28 +53,24 @@ class CompositorTransitionTest(unittest.TestCase):
                            lambda: "the picture with the compositor (cycle %d); the centre shows "
                            "%s" % (cycle, desktop.pixel(*CENTRE)))
                 shares = grabs.dark_shares()
-                darkest_start = max(darkest_start, max(shares))
+                darkest = max(darkest, max(shares))
                 self.assertLess(max(shares), MOSTLY_DARK,
                                 "a dark screen as the compositor started (cycle %d)" % cycle)
 
+                how = signal.SIGKILL if cycle % 2 else signal.SIGTERM
                 grabs = Grabs(desktop, 400)
-                stop(desktop.compositor, signal.SIGKILL if cycle % 2 else signal.SIGTERM)
+                stop(desktop.compositor, how)
                 desktop.compositor = None
                 wait_until(lambda: not desktop.compositor_running(), "the compositor to go")
                 program.wait_for_overlay(viewable=False)
                 shares = grabs.dark_shares()
-                dark = [share >= MOSTLY_DARK for share in shares]
-                stop_flashes += any(dark)
-                # A compositor that ends stops redirecting before it lets go of its selection,
-                # and the window shows raw until the program's next turn: never longer than
-                # one grab.
-                self.assertFalse(any(a and b for a, b in zip(dark, dark[1:])),
-                                 "the screen stayed dark as the compositor stopped (cycle %d)" %
-                                 cycle)
+                darkest = max(darkest, max(shares))
+                self.assertLess(max(shares), MOSTLY_DARK,
+                                "a dark screen as the compositor stopped (cycle %d, %s)" %
+                                (cycle, how.name))
                 self.assertEqual(desktop.pixel(*CENTRE), BENEATH)
-            print("\ndarkest grab while a compositor started: %.4f of the screen; stops with a "
-                  "one-grab flash: %d of %d" % (darkest_start, stop_flashes, CYCLES),
-                  file=sys.stderr)
+            print("\ndarkest grab through %d compositor starts and stops: %.4f of the screen "
+                  "nearly black" % (CYCLES, darkest), file=sys.stderr)
             self.assertNotIn("KVO busy=true", program.lines())
 
 

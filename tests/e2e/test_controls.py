@@ -95,7 +95,7 @@ class HotKeyHeldElsewhereTest(unittest.TestCase):
                     self.assertEqual(self.desktop.holder_report(), "press")
         # A toggle the program still makes after the presses shows they did not reach it.
         program.choose_in_menu(*TOGGLE)
-        program.wait_for_line(OFF[0])
+        wait_until(lambda: len(program.sync_lines()) >= len(syncs + OFF), "the toggle's syncs")
         self.assertEqual(program.sync_lines(), syncs + OFF)
 
 

@@ -84,7 +84,8 @@ class LateTrayTest(unittest.TestCase):
                 self.desktop.stop_tray()
                 wait_until(lambda: program.tray_icon() is None, "the icon to go with the tray")
         # Nothing of the tray's comings and goings reaches the log.
-        self.assertEqual(program.lines(), launch_lines + OFF + ON)
+        expected = launch_lines + OFF + ON
+        self.assertEqual(program.lines_once(len(expected)), expected)
 
     def test_a_dbus_tray_gets_the_item_and_its_menu_whenever_it_starts(self):
         tray = DBusTray(self.desktop).__enter__()
@@ -102,7 +103,8 @@ class LateTrayTest(unittest.TestCase):
                 tray.click(title)
                 program.wait_for_overlay(viewable=toggle is ON)
                 tray.stop_host()
-        self.assertEqual(program.lines(), launch_lines + OFF + ON)
+        expected = launch_lines + OFF + ON
+        self.assertEqual(program.lines_once(len(expected)), expected)
 
 
 class TrayStateTest(unittest.TestCase):

@@ -6,6 +6,9 @@
 //   stack                 the root window's children, bottom to top
 //   pixels X Y W H        the screen's pixels in that rectangle, one row a line, "RRGGBB" each
 //   focus                 the window with the keyboard focus
+//   watch-pixel X Y RRGGBB  prints "ready", then reads the pixel every millisecond until it is
+//                         no longer RRGGBB and prints the moment it saw the change, in
+//                         nanoseconds of CLOCK_MONOTONIC (for timing benchmarks)
 //   hold-hot-key [KEY]    grabs Super+Alt+KEY (G when not given; without lock keys) as another
 //                         program would, prints "held", then "press" for each press it gets,
 //                         until killed
@@ -14,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -128,6 +132,30 @@ int pixels(const Display& d, int x, int y, int width, int height) {
     return 0;
 }
 
+int watchPixel(const Display& d, int x, int y, const std::string& colour) {
+    const unsigned long unchanged = std::strtoul(colour.c_str(), nullptr, 16);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    while (true) {
+        auto image =
+            own(xcb_get_image_reply(d.connection,
+                                    xcb_get_image(d.connection, XCB_IMAGE_FORMAT_Z_PIXMAP, d.root,
+                                                  std::int16_t(x), std::int16_t(y), 1, 1, ~0u),
+                                    nullptr));
+        if (!image)
+            return 1;
+        const std::uint8_t* p = xcb_get_image_data(image.get());
+        if (((unsigned long)p[2] << 16 | (unsigned long)p[1] << 8 | p[0]) != unchanged) {
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            std::printf("%lld\n", (long long)now.tv_sec * 1000000000LL + now.tv_nsec);
+            return 0;
+        }
+        timespec pause{0, 1000000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
 int focus(const Display& d) {
     auto reply =
         own(xcb_get_input_focus_reply(d.connection, xcb_get_input_focus(d.connection), nullptr));
@@ -198,11 +226,13 @@ int main(int argc, char** argv) {
                       std::atoi(argv[5]));
     if (command == "focus" && argc == 2)
         return focus(d);
+    if (command == "watch-pixel" && argc == 5)
+        return watchPixel(d, std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
     if (command == "hold-hot-key" && (argc == 2 || (argc == 3 && std::strlen(argv[2]) == 1)))
         return holdHotKey(d, argc == 3 ? argv[2][0] : 'g');
     std::fprintf(stderr,
                  "usage: %s owner SELECTION | windows | stack | pixels X Y W H | focus | "
-                 "hold-hot-key [KEY]\n",
+                 "watch-pixel X Y RRGGBB | hold-hot-key [KEY]\n",
                  argv[0]);
     return 2;
 }

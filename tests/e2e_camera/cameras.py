@@ -3,6 +3,7 @@ plugin's camera behind a stand-in device node, and a camera node served by a pri
 Every process started here is stopped by its process id."""
 
 import os
+import select
 import shutil
 import subprocess
 import tempfile
@@ -11,6 +12,7 @@ from desktop import die_with_parent, stop, wait_until
 
 PLUGIN_DIR = os.environ.get("TAVELIN_VCAM_PLUGIN_DIR", "")
 REGISTRY = os.environ.get("TAVELIN_E2E_GST_REGISTRY", "")
+VIEWER = os.environ.get("TAVELIN_E2E_CAMERA_VIEWER", "")
 MODE = "video/x-raw,format=YUY2,width=1280,height=720,framerate=30/1"
 # Feature ranks that keep the machine's own cameras away from the program: a developer's webcam
 # must not stand in for a test camera, nor turn "no camera" into one.
@@ -154,9 +156,48 @@ class PipeWireCamera(Camera):
         return any(line.startswith(self.NODE + ":") for line in ports.splitlines())
 
     def take(self):
-        return self.run("gst-launch-1.0", "-q", "pipewiresrc", "target-object=" + self.NODE,
-                        "stream-properties=props,media.type=Video,media.category=Capture,"
-                        "media.role=Camera", "!", "fakesink")
+        """Another application opens a camera stream for this camera and keeps it open until
+        stopped, whether or not its link carries frames (a producing program's node streams to
+        one consumer at a time)."""
+        viewer = subprocess.Popen([VIEWER, self.NODE], env=self.env, stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                                  preexec_fn=die_with_parent)
+        self.processes.append(viewer)
+        if viewer.stdout.readline().strip() != "ready":
+            raise AssertionError("the other application's camera stream did not open")
+        return viewer
+
+    @staticmethod
+    def wait_for_frames(viewer, timeout=15):
+        """Waits until the other application's stream has received a frame."""
+        ready, _, _ = select.select([viewer.stdout], [], [], timeout)
+        if not ready or viewer.stdout.readline().strip() != "streaming":
+            raise AssertionError("the other application received no frame")
 
     def vanish(self):
         stop(self.producer)
+
+
+class PipeWireNodeCamera(PipeWireCamera):
+    """A camera node that PipeWire serves itself (its own test source behind the adapter), as it
+    serves a real camera's, where a producing program's node wears out after some changes of
+    consumer. Its picture is PipeWire's own test pattern, not the SMPTE bars."""
+
+    def _start_server(self, bus):
+        config = os.path.join(self.scratch, "config", "pipewire", "pipewire.conf.d")
+        os.makedirs(config)
+        with open(os.path.join(config, "50-test-camera.conf"), "w", encoding="ascii") as file:
+            file.write(SERVED_CAMERA % (self.NODE, self.name))
+        super()._start_server(bus)
+
+    def plug(self):
+        wait_until(self._offered, "the PipeWire camera node")
+
+
+SERVED_CAMERA = """context.spa-libs = { videotestsrc = videotestsrc/libspa-videotestsrc }
+context.objects = [
+    { factory = adapter
+      args = { factory.name = videotestsrc node.name = %s node.description = "%s"
+               media.class = Video/Source media.role = Camera } }
+]
+"""

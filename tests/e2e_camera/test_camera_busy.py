@@ -3,7 +3,7 @@
 import unittest
 
 from camera_desktop import CameraDesktopTest
-from cameras import PipeWireCamera, PluginCamera
+from cameras import PipeWireCamera, PipeWireNodeCamera, PluginCamera
 from desktop import stop, wait_until
 from picture import CENTRE
 
@@ -41,6 +41,34 @@ class CameraBusyTest(CameraDesktopTest):
                 program.wait_for_overlay(viewable=True)
                 self.wait_for_picture(0.6)
                 self.assertEqual(program.lines()[launched:], TAKEN + FREED)
+
+
+    def test_another_application_keeps_the_camera_until_it_quits_twenty_times_in_a_row(self):
+        with PipeWireNodeCamera() as camera, self.launch(camera) as program:
+            program.wait_for_line("KVO busy=false")
+            picture = wait_until(self.camera_picture, "the camera's picture")
+            for round in range(20):
+                with self.subTest(round=round):
+                    launched = len(program.lines())
+                    other = camera.take()
+                    try:
+                        program.wait_for_overlay(viewable=False)
+                        # It gets the camera's frames, and nothing takes the camera back
+                        # meanwhile.
+                        camera.wait_for_frames(other)
+                        self.assertEqual(program.lines()[launched:], TAKEN)
+                        self.assertFalse(program.overlay().viewable)
+                    finally:
+                        stop(other)
+                    program.wait_for_line(FREED[0], round + 2)
+                    program.wait_for_overlay(viewable=True)
+                    wait_until(lambda: self.camera_picture() == picture, "the camera's picture")
+                    self.assertEqual(program.lines()[launched:], TAKEN + FREED)
+
+    def camera_picture(self):
+        """What the overlay shows at the centre, once it shows something."""
+        shown = self.desktop.pixel(*CENTRE)
+        return shown if shown != self.BENEATH else None
 
 
 if __name__ == "__main__":

@@ -1,4 +1,5 @@
-"""No camera, or a camera that goes away while it streams: the program stays usable."""
+"""No camera, or a camera that goes away while it streams: the program stays usable, and takes
+the camera up again when it returns."""
 
 import os
 import subprocess
@@ -6,8 +7,8 @@ import unittest
 
 from camera_desktop import CameraDesktopTest
 from cameras import PipeWireCamera, PluginCamera
-from desktop import wait_until
-from picture import CENTRE
+from desktop import stop, wait_until
+from picture import CENTRE, POINTS
 
 OFF = ["S0 sync on=false ready=true busy=false", "S1 sync done"]
 ON = ["S0 sync on=true ready=true busy=false", "S1 sync done"]
@@ -45,6 +46,36 @@ class CameraLossTest(CameraDesktopTest):
                 self.assertEqual(program.wait_for_exit(), 0)
                 self.assertEqual(program.lines()[-1], END_OF_LOG)
                 self.assertEqual(program.lines().count(END_OF_LOG), 1)
+
+    def shows_a_picture(self):
+        """The camera's picture is on screen again, whichever colour matrix the returning camera
+        and the program agreed on this time (the exact picture is the picture test's)."""
+        return all(max(abs(a - b) for a, b in zip(self.desktop.pixel(*point), self.BENEATH)) > 8
+                   for point in POINTS)
+
+    def test_a_camera_plugged_in_again_is_taken_up_again_each_time(self):
+        with PipeWireCamera() as camera, self.launch(camera) as program:
+            program.wait_for_line("KVO busy=false")
+            self.wait_for_picture(0.12)
+            for cycle in range(10):
+                with self.subTest(cycle=cycle):
+                    camera.vanish()
+                    wait_until(lambda: self.desktop.pixel(*CENTRE) == self.BENEATH,
+                               "the camera's picture to go")
+                    camera.plug()
+                    wait_until(self.shows_a_picture, "the camera's picture to return")
+            # Busy detection follows the camera's newest node.
+            launched = len(program.lines())
+            other = camera.take()
+            program.wait_for_line("KVO busy=true")
+            program.wait_for_overlay(viewable=False)
+            stop(other)
+            program.wait_for_line("KVO busy=false", 2)
+            program.wait_for_overlay(viewable=True)
+            wait_until(self.shows_a_picture, "the camera's picture to return")
+            self.assertEqual(program.lines()[launched:], [
+                "KVO busy=true", "S0 sync on=false ready=true busy=true", "S1 sync done",
+                "KVO busy=false", "S0 sync on=true ready=true busy=false", "S1 sync done"])
 
     def icon_pixels(self, program):
         icon = wait_until(program.tray_icon, "the tray icon")

@@ -30,7 +30,11 @@ void PipeWireGraph::add(std::uint32_t id, std::string_view type, const spa_dict*
         }
     } else if (type == PW_TYPE_INTERFACE_Node) {
         const char* name = props ? spa_dict_lookup(props, PW_KEY_NODE_NAME) : nullptr;
-        nodes_[id] = Node{name ? name : "", number(props, PW_KEY_CLIENT_ID)};
+        const char* mediaClass = props ? spa_dict_lookup(props, PW_KEY_MEDIA_CLASS) : nullptr;
+        const char* role = props ? spa_dict_lookup(props, PW_KEY_MEDIA_ROLE) : nullptr;
+        nodes_[id] = Node{name ? name : "", number(props, PW_KEY_CLIENT_ID),
+                          mediaClass && std::string_view(mediaClass) == "Stream/Input/Video" &&
+                              role && std::string_view(role) == "Camera"};
     } else if (type == PW_TYPE_INTERFACE_Link) {
         std::optional<std::uint32_t> output = number(props, PW_KEY_LINK_OUTPUT_NODE);
         std::optional<std::uint32_t> input = number(props, PW_KEY_LINK_INPUT_NODE);
@@ -74,6 +78,11 @@ void PipeWireGraph::remove(std::uint32_t id) {
 }
 
 bool PipeWireGraph::consumedByOtherProcess(std::string_view nodeName, pid_t self) const {
+    for (const auto& [nodeId, node] : nodes_) {
+        if (node.cameraStream && !isProcess(nodeId, self)) {
+            return true;
+        }
+    }
     for (const auto& [linkId, link] : links_) {
         auto output = nodes_.find(link.outputNode);
         if (output != nodes_.end() && output->second.name == nodeName &&

@@ -28,15 +28,21 @@ public:
     // Portal-made clients whose full properties have not been given yet.
     bool awaitingClients() const;
 
-    // Whether a link feeds a node of that name into a node of a process other than `self`. A
-    // consumer whose process is not known counts as another one. Nodes are followed by name, so
-    // a camera that vanishes and returns as a new node is the same camera.
+    // Whether a link feeds a node of that name into a node of a process other than `self`, or
+    // a process other than `self` has a camera stream open, linked or not. A consumer whose
+    // process is not known counts as another one. Nodes are followed by name, so a camera that
+    // vanishes and returns as a new node is the same camera.
+    //
+    // An open camera stream counts before it is linked because a camera node that already
+    // streams to us cannot serve a second consumer: the session manager links that one only
+    // once we let go, and the registry does not say which camera a stream asks for.
     bool consumedByOtherProcess(std::string_view nodeName, pid_t self) const;
 
 private:
     struct Node {
         std::string name;
         std::optional<std::uint32_t> client;
+        bool cameraStream = false;
     };
     struct Link {
         std::uint32_t outputNode;

@@ -127,6 +127,25 @@ TEST_F(PipeWireGraphTest, APortalMadeClientIsTheProcessItSaysItIsOnceItsProperti
     EXPECT_TRUE(graph.consumedByOtherProcess(camera, self));
 }
 
+TEST_F(PipeWireGraphTest, AnotherProcessOpeningACameraStreamClaimsTheCameraBeforeItIsLinked) {
+    auto stream = [&](std::uint32_t id, std::uint32_t clientId, const char* mediaClass,
+                      const char* role) {
+        announce(graph, id, PW_TYPE_INTERFACE_Node,
+                 {{PW_KEY_NODE_NAME, "stream"},
+                  {PW_KEY_CLIENT_ID, std::to_string(clientId)},
+                  {PW_KEY_MEDIA_CLASS, mediaClass},
+                  {PW_KEY_MEDIA_ROLE, role}});
+    };
+    stream(41, 40, "Stream/Input/Video", "Camera");
+    stream(51, 50, "Stream/Input/Video", "Screen");
+    stream(52, 50, "Stream/Output/Video", "Camera");
+    EXPECT_FALSE(graph.consumedByOtherProcess(camera, self)) << "ours, a screen capture, a sender";
+    stream(53, 50, "Stream/Input/Video", "Camera");
+    EXPECT_TRUE(graph.consumedByOtherProcess(camera, self));
+    graph.remove(53);
+    EXPECT_FALSE(graph.consumedByOtherProcess(camera, self));
+}
+
 TEST_F(PipeWireGraphTest, ALinkWithoutBothEndsIsIgnored) {
     announce(graph, 61, PW_TYPE_INTERFACE_Link, {{PW_KEY_LINK_OUTPUT_NODE, "36"}});
     EXPECT_FALSE(graph.consumedByOtherProcess(camera, self));

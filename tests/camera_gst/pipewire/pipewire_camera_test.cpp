@@ -138,7 +138,7 @@ std::size_t openDescriptors() {
 TEST_F(PipeWireCameraTest, BusyFollowsTheLastOfManyQuickLinksWithoutGrowing) {
     std::shared_ptr<platform::CaptureDevice> device = awaitCamera();
     ASSERT_NE(device, nullptr);
-    PipeWireViewer viewer;
+    PipeWireViewer viewer(false);
     ASSERT_TRUE(eventually([&] { return device->isInUseByAnotherApplication(); }));
     const std::size_t descriptors = openDescriptors();
 

@@ -52,11 +52,11 @@ PipeWireCamera::PipeWireCamera()
                  std::string("stream-properties=\"props,media.class=Video/Source,node.name=") +
                      name + ",node.description=\\\"" + description + "\\\"\""}) {}
 
-PipeWireViewer::PipeWireViewer()
-    : consumer_(
-          {"gst-launch-1.0", "-q", "pipewiresrc",
-           std::string("target-object=") + PipeWireCamera::name,
-           "stream-properties=props,media.type=Video,media.category=Capture,media.role=Camera", "!",
-           "fakesink"}) {}
+PipeWireViewer::PipeWireViewer(bool cameraRole)
+    : consumer_({"gst-launch-1.0", "-q", "pipewiresrc",
+                 std::string("target-object=") + PipeWireCamera::name,
+                 std::string("stream-properties=props,media.type=Video,media.category=Capture") +
+                     (cameraRole ? ",media.role=Camera" : ""),
+                 "!", "fakesink"}) {}
 
 }  // namespace camera_test

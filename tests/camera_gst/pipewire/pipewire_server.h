@@ -36,12 +36,13 @@ private:
     Process producer_;
 };
 
-// Another program watching the camera, through its input port `port`.
+// Another program watching the camera, through its input port `port`. Without the camera role
+// its stream does not claim the camera by being open: only its link makes the camera busy.
 class PipeWireViewer {
 public:
     static constexpr const char* port = "gst-launch-1.0:in_0";
 
-    PipeWireViewer();
+    explicit PipeWireViewer(bool cameraRole = true);
     void stop() { consumer_.stop(); }
 
 private:
