@@ -59,6 +59,8 @@ program_windows() {
 
 if [ $inside = yes ]; then
     log=$(mktemp /tmp/tavelin-demo-log-XXXXXX)
+    # The program's lines go to standard error once it has stopped, whether the demo worked or not.
+    trap 'stop_all; cat "$log" >&2; rm -f "$log"' EXIT
     "$build/bin/tavelin" 2>"$log" &
     program=$!
     pids+=($program)
@@ -72,14 +74,12 @@ if [ $inside = yes ]; then
     tray_icon_shown() { [ -n "$(tray_icon)" ]; }
     wait_for "the tray icon" tray_icon_shown
     read -r _ _ _ _ x y width height _ <<<"$(tray_icon)"
-    DISPLAY=$DISPLAY xdotool mousemove $((x + width / 2)) $((y + height / 2)) click 1
+    xdotool mousemove $((x + width / 2)) $((y + height / 2)) click 1
     menu_open() { [ -n "$(program_windows $program | awk '$4 == 1 && $8 > 64 && $7 < 400')" ]; }
     wait_for "the tray menu" menu_open
     sleep 0.3
     import -window root "$menu_shot"
-    kill -0 $program || { cat "$log" >&2; echo "Tavelin ended early" >&2; exit 1; }
-    cat "$log" >&2
-    rm -f "$log"
+    kill -0 $program || { echo "Tavelin ended early" >&2; exit 1; }
     exit 0
 fi
 
