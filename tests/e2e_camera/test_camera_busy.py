@@ -40,7 +40,8 @@ class CameraBusyTest(CameraDesktopTest):
                 program.wait_for_line(FREED[0], 2)
                 program.wait_for_overlay(viewable=True)
                 self.wait_for_picture(0.6)
-                self.assertEqual(program.lines()[launched:], TAKEN + FREED)
+                self.assertEqual(program.lines_once(launched + len(TAKEN + FREED))[launched:],
+                                 TAKEN + FREED)
 
 
     def test_another_application_keeps_the_camera_until_it_quits_twenty_times_in_a_row(self):
@@ -56,14 +57,17 @@ class CameraBusyTest(CameraDesktopTest):
                         # It gets the camera's frames, and nothing takes the camera back
                         # meanwhile.
                         camera.wait_for_frames(other)
-                        self.assertEqual(program.lines()[launched:], TAKEN)
+                        self.assertEqual(program.lines_once(launched + len(TAKEN))[launched:],
+                                         TAKEN)
                         self.assertFalse(program.overlay().viewable)
                     finally:
                         stop(other)
                     program.wait_for_line(FREED[0], round + 2)
                     program.wait_for_overlay(viewable=True)
                     wait_until(lambda: self.camera_picture() == picture, "the camera's picture")
-                    self.assertEqual(program.lines()[launched:], TAKEN + FREED)
+                    self.assertEqual(
+                        program.lines_once(launched + len(TAKEN + FREED))[launched:],
+                        TAKEN + FREED)
 
     def camera_picture(self):
         """What the overlay shows at the centre, once it shows something."""
