@@ -78,6 +78,15 @@ class Program:
         wait_until(lambda: self.lines().count(text) >= count,
                    lambda: "log line %r (x%d); log so far: %r" % (text, count, self.lines()))
 
+    def wait_for_launch(self):
+        """Waits until the launch has ended: the busy flag's first report and the sync it makes,
+        whose last line comes after the overlay may already be on screen."""
+        def launched():
+            lines = self.lines()
+            return ("KVO busy=false" in lines and
+                    "S1 sync done" in lines[lines.index("KVO busy=false"):])
+        wait_until(launched, lambda: "the launch to end; log so far: %r" % self.lines())
+
     def lines_once(self, count):
         """The log once it holds at least `count` lines: the overlay changes on screen before
         the line that ends its sync is written."""

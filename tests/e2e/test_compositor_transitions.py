@@ -41,7 +41,7 @@ class Grabs:
 class CompositorTransitionTest(unittest.TestCase):
     def test_the_screen_is_never_black_as_the_compositor_comes_and_goes(self):
         with Desktop(BENEATH, compositor=False) as desktop, Program(desktop) as program:
-            program.wait_for_line("KVO busy=false")
+            program.wait_for_launch()
             self.assertFalse(program.overlay().viewable)
             darkest = 0.0
             for cycle in range(CYCLES):

@@ -27,7 +27,7 @@ class ControlsTest(unittest.TestCase):
     def setUp(self):
         self.program = Program(self.desktop)
         self.addCleanup(self.program.close)
-        self.program.wait_for_line("KVO busy=false")
+        self.program.wait_for_launch()
         self.program.wait_for_overlay(viewable=True)
         self.launch_syncs = len(self.program.sync_lines())
 
@@ -82,7 +82,7 @@ class HotKeyHeldElsewhereTest(unittest.TestCase):
         self.desktop.hold_hot_key()
         program = Program(self.desktop)
         self.addCleanup(program.close)
-        program.wait_for_line("KVO busy=false")
+        program.wait_for_launch()
         program.wait_for_overlay(viewable=True)
         syncs = program.sync_lines()
         # The press goes to the holder; none of the lock-key variants is left to us either, so

@@ -24,7 +24,7 @@ class DBusTrayTest(unittest.TestCase):
         self.program = Program(self.desktop)
         self.addCleanup(self.program.close)
         self.tray.wait_for_item()
-        self.program.wait_for_line("KVO busy=false")
+        self.program.wait_for_launch()
         self.program.wait_for_overlay(viewable=True)
 
     def marked_steps(self):

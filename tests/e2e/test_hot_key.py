@@ -19,7 +19,7 @@ class HotKeyTest(unittest.TestCase):
         """A desktop with the program running and shown; both end with `stack`."""
         self.desktop = stack.enter_context(Desktop(BENEATH))
         self.program = stack.enter_context(Program(self.desktop))
-        self.program.wait_for_line("KVO busy=false")
+        self.program.wait_for_launch()
         self.program.wait_for_overlay(viewable=True)
         self.launch_syncs = len(self.program.sync_lines())
 

@@ -50,7 +50,7 @@ class OverlayTest(unittest.TestCase):
     def setUp(self):
         self.program = Program(self.desktop)
         self.addCleanup(self.program.close)
-        self.program.wait_for_line("KVO busy=false")
+        self.program.wait_for_launch()
 
     def wait_for_picture(self, opacity=0.12):
         wait_until(lambda: shows_overlay(self.desktop, opacity, [CENTRE] + SIDES),

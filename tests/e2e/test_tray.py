@@ -47,8 +47,7 @@ def launched(test, desktop, camera_access="granted"):
     if camera_access == "denied":
         program.wait_for_line("CAMERA_DENIED called")
     else:
-        program.wait_for_line("KVO busy=false")
-        wait_until(lambda: program.lines()[-1] == "S1 sync done", "the sync after the busy flag")
+        program.wait_for_launch()
     return program
 
 

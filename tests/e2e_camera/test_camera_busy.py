@@ -19,7 +19,7 @@ class CameraBusyTest(CameraDesktopTest):
         for make in (PluginCamera, PipeWireCamera):
             with self.subTest(camera=make.__name__), make() as camera, \
                     self.launch(camera) as program:
-                program.wait_for_line("KVO busy=false")
+                program.wait_for_launch()
                 program.wait_for_overlay(viewable=True)
                 self.wait_for_picture(0.12)
                 launched = len(program.lines())
@@ -45,7 +45,7 @@ class CameraBusyTest(CameraDesktopTest):
 
     def test_another_application_keeps_the_camera_until_it_quits_twenty_times_in_a_row(self):
         with PipeWireNodeCamera() as camera, self.launch(camera) as program:
-            program.wait_for_line("KVO busy=false")
+            program.wait_for_launch()
             picture = wait_until(self.camera_picture, "the camera's picture")
             for round in range(20):
                 with self.subTest(round=round):

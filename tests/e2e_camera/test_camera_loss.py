@@ -26,7 +26,7 @@ class CameraLossTest(CameraDesktopTest):
         for make in (PluginCamera, PipeWireCamera):
             with self.subTest(camera=make.__name__), make() as camera, \
                     self.launch(camera) as program:
-                program.wait_for_line("KVO busy=false")
+                program.wait_for_launch()
                 program.wait_for_overlay(viewable=True)
                 self.wait_for_picture(0.12)
 
@@ -55,7 +55,7 @@ class CameraLossTest(CameraDesktopTest):
 
     def test_a_camera_plugged_in_again_is_taken_up_again_each_time(self):
         with PipeWireCamera() as camera, self.launch(camera) as program:
-            program.wait_for_line("KVO busy=false")
+            program.wait_for_launch()
             self.wait_for_picture(0.12)
             for cycle in range(10):
                 with self.subTest(cycle=cycle):

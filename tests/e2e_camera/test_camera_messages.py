@@ -20,7 +20,7 @@ class CameraMessagesTest(CameraDesktopTest):
         talkative = {"GST_DEBUG": "4", "G_MESSAGES_DEBUG": "all",
                      "XDG_RUNTIME_DIR": runtime.name}
         with PluginCamera() as camera, self.launch(camera, extra_env=talkative) as program:
-            program.wait_for_line("KVO busy=false")
+            program.wait_for_launch()
             program.wait_for_overlay(viewable=True)
             self.wait_for_picture(0.12)
             for line in program.lines():

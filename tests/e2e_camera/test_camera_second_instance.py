@@ -14,7 +14,7 @@ from program import PROGRAM
 class SecondInstanceTest(CameraDesktopTest):
     def test_a_second_launch_leaves_with_one_line_and_the_first_keeps_everything(self):
         with PluginCamera() as camera, self.launch(camera) as first:
-            first.wait_for_line("KVO busy=false")
+            first.wait_for_launch()
             first.wait_for_overlay(viewable=True)
             self.wait_for_picture(0.12)
             icon = wait_until(first.tray_icon, "the first's tray icon")

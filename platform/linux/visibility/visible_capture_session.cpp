@@ -9,6 +9,7 @@ namespace platform::linux_desktop {
 std::shared_ptr<CaptureSession> VisibleCaptureSession::wrap(
     std::shared_ptr<CaptureSession> camera) {
     std::shared_ptr<VisibleCaptureSession> session(new VisibleCaptureSession(std::move(camera)));
+    session->forwardFrames();
     onOverlayVisibilityChange([weak = std::weak_ptr<VisibleCaptureSession>(session)] {
         // Off the main thread, which opening a camera would stall. Any order with the starts
         // and stops of the session's users is fine: each of them and `follow` sets the camera
@@ -81,10 +82,11 @@ std::shared_ptr<const VideoFrame> VisibleCaptureSession::latestFrame() const {
 }
 
 void VisibleCaptureSession::setNewFrameHandler(std::function<void()> handler) {
-    {
-        std::lock_guard lock(handlerMutex_);
-        handler_ = std::move(handler);
-    }
+    std::lock_guard lock(handlerMutex_);
+    handler_ = std::move(handler);
+}
+
+void VisibleCaptureSession::forwardFrames() {
     camera_->setNewFrameHandler([weak = weak_from_this()] {
         const auto self = weak.lock();
         if (!self)

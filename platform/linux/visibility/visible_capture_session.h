@@ -33,6 +33,8 @@ public:
 
 private:
     explicit VisibleCaptureSession(std::shared_ptr<CaptureSession> camera);
+    // The camera's frames end the wait for a fresh picture, then go to our handler.
+    void forwardFrames();
     // Pauses or resumes the camera to match the desktop; any thread but a streaming one.
     void follow();
 

@@ -1,7 +1,6 @@
 #include "platform/linux/x11/compositor_watch.h"
 
 #include <xcb/composite.h>
-#include <xcb/shape.h>
 #include <xcb/xfixes.h>
 
 #include <QTimer>
@@ -71,6 +70,8 @@ public:
             return;
         linux_desktop::guardAgainstRawShowing(window, witness_, rootWindow(), atom(selection_),
                                               [] { dispatchMainAsync([] { watch().confirm(); }); });
+        if (drawing_)
+            holdScreenOverlay();
     }
 
     bool confirm() {
@@ -154,54 +155,20 @@ private:
         if (drawing == drawing_)
             return;
         drawing_ = drawing;
+        // See raw_guard.h.
         if (drawing)
-            holdOverlay();
+            holdScreenOverlay();
         for (std::size_t i = 0; i < handlers_.size(); ++i)
             handlers_[i](drawing);
         // After the handlers have taken translucent windows off the screen.
         if (!drawing)
-            releaseOverlay();
-    }
-
-    // The compositor draws into the screen's overlay window, which the X server keeps mapped
-    // while any client holds it. Holding it too keeps the compositor's last picture on the screen
-    // when the compositor ends, until our translucent windows have left: the X server stops
-    // redirecting them the moment a killed compositor's connection closes, and they would show
-    // raw, black, for as long as it takes us to hear of it. A compositor that draws into the
-    // overlay window lets every click through it; one that does not, or a window we would make
-    // by asking (no compositor uses it), has input and is let go at once.
-    void holdOverlay() {
-        auto* connection = xcbConnection();
-        auto* reply = xcb_composite_get_overlay_window_reply(
-            connection, xcb_composite_get_overlay_window(connection, rootWindow()), nullptr);
-        if (!reply)
-            return;
-        const xcb_window_t overlay = reply->overlay_win;
-        std::free(reply);
-        auto* input = xcb_shape_get_rectangles_reply(
-            connection, xcb_shape_get_rectangles(connection, overlay, XCB_SHAPE_SK_INPUT), nullptr);
-        const bool clickThrough = input && xcb_shape_get_rectangles_rectangles_length(input) == 0;
-        std::free(input);
-        if (clickThrough)
-            overlayHeld_ = true;
-        else
-            xcb_composite_release_overlay_window(connection, rootWindow());
-        xcb_flush(connection);
-    }
-
-    void releaseOverlay() {
-        if (!overlayHeld_)
-            return;
-        overlayHeld_ = false;
-        xcb_composite_release_overlay_window(xcbConnection(), rootWindow());
-        xcb_flush(xcbConnection());
+            releaseScreenOverlay();
     }
 
     std::string selection_;
     int xfixesEvent_ = -1;
     xcb_window_t witness_ = XCB_WINDOW_NONE;
     xcb_window_t owner_ = XCB_WINDOW_NONE;
-    bool overlayHeld_ = false;
     bool drawing_ = false;
     bool redirectedSeen_ = false;
     int polls_ = 0;

@@ -1,8 +1,10 @@
 #include "platform/linux/x11/raw_guard.h"
 
 #include <xcb/composite.h>
+#include <xcb/shape.h>
 #include <xcb/xfixes.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <thread>
 
@@ -22,18 +24,46 @@ bool redirected(xcb_connection_t* connection, xcb_window_t window) {
     return true;
 }
 
-// Lives as long as the process, on its own thread.
+// Lives as long as the process, on its own thread; hold and release may be called from others.
 struct Guard {
     xcb_connection_t* connection;
     xcb_window_t window;
     xcb_window_t witness;
+    xcb_window_t root;
     int selectionEvent;
     std::function<void()> unmapped;
+    std::atomic<bool> held{false};
 
     void unmap() {
         xcb_unmap_window(connection, window);
+        release();
         xcb_flush(connection);
         unmapped();
+    }
+
+    void hold() {
+        if (held.exchange(true))
+            return;
+        auto* reply = xcb_composite_get_overlay_window_reply(
+            connection, xcb_composite_get_overlay_window(connection, root), nullptr);
+        if (!reply) {
+            held = false;
+            return;
+        }
+        const xcb_window_t overlay = reply->overlay_win;
+        std::free(reply);
+        auto* input = xcb_shape_get_rectangles_reply(
+            connection, xcb_shape_get_rectangles(connection, overlay, XCB_SHAPE_SK_INPUT), nullptr);
+        const bool clickThrough = input && xcb_shape_get_rectangles_rectangles_length(input) == 0;
+        std::free(input);
+        if (!clickThrough)
+            release();
+        xcb_flush(connection);
+    }
+
+    void release() {
+        if (held.exchange(false))
+            xcb_composite_release_overlay_window(connection, root);
     }
 
     void run() {
@@ -55,7 +85,21 @@ struct Guard {
     }
 };
 
+std::atomic<Guard*> active{nullptr};
+
 }  // namespace
+
+void holdScreenOverlay() {
+    if (Guard* guard = active.load())
+        guard->hold();
+}
+
+void releaseScreenOverlay() {
+    if (Guard* guard = active.load()) {
+        guard->release();
+        xcb_flush(guard->connection);
+    }
+}
 
 void guardAgainstRawShowing(xcb_window_t window, xcb_window_t witness, xcb_window_t root,
                             xcb_atom_t selection, std::function<void()> unmapped) {
@@ -75,8 +119,13 @@ void guardAgainstRawShowing(xcb_window_t window, xcb_window_t witness, xcb_windo
     const std::uint32_t mask = XCB_EVENT_MASK_EXPOSURE;
     xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(connection);
-    auto* guard = new Guard{connection, window, witness,
-                            xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY, std::move(unmapped)};
+    auto* guard = new Guard{connection,
+                            window,
+                            witness,
+                            root,
+                            xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY,
+                            std::move(unmapped)};
+    active = guard;
     std::thread([guard] { guard->run(); }).detach();
 }
 

@@ -17,4 +17,14 @@ namespace platform::linux_desktop {
 void guardAgainstRawShowing(xcb_window_t window, xcb_window_t witness, xcb_window_t root,
                             xcb_atom_t selection, std::function<void()> unmapped);
 
+// The screen's composite overlay window, into which a compositor draws, stays mapped while any
+// client holds it. Held by the guard while a compositor draws, it keeps the compositor's last
+// picture on the screen when the compositor ends, even killed, until the guard has taken the
+// window off: the raw window is never seen. The guard lets go right after, on its own thread.
+// A compositor that draws into the overlay window lets every click through it; one that does
+// not, or a window made by asking (no compositor uses it), has input and is let go at once.
+// Any thread; nothing happens before the guard runs.
+void holdScreenOverlay();
+void releaseScreenOverlay();
+
 }  // namespace platform::linux_desktop
