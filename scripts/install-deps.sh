@@ -25,6 +25,7 @@ packages=(
     libxkbcommon-dev
     libxcb-xkb-dev
     libxcb-composite0-dev
+    libxcb-randr0-dev
     xdg-desktop-portal
     python3-gi
     libwayland-dev
