@@ -21,6 +21,7 @@ packages=(
     libcairo2-dev
     xterm
     x11-apps
+    x11-xkb-utils
     libglib2.0-dev
     libxkbcommon-dev
     libxcb-xkb-dev
