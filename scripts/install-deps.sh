@@ -21,10 +21,12 @@ packages=(
     libcairo2-dev
     xterm
     x11-apps
+    x11-xkb-utils
     libglib2.0-dev
     libxkbcommon-dev
     libxcb-xkb-dev
     libxcb-composite0-dev
+    libxcb-randr0-dev
     xdg-desktop-portal
     python3-gi
     libwayland-dev

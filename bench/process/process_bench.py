@@ -110,8 +110,11 @@ def report(ours, theirs, seconds):
           % seconds)
     print("%-22s %10s %10s %12s" % ("", "program", "reference", "ours/theirs"))
     for role in ("process", "X server", "compositor", "all three"):
-        print("%-22s %10.1f %10.1f %12.2f" % (role + " CPU", ours.cpu[role], theirs.cpu[role],
-                                              ours.cpu[role] / theirs.cpu[role]))
+        # A short run can leave a side without one clock tick of CPU.
+        ratio = ("%12.2f" % (ours.cpu[role] / theirs.cpu[role]) if theirs.cpu[role]
+                 else "%12s" % "-")
+        print("%-22s %10.1f %10.1f %s" % (role + " CPU", ours.cpu[role], theirs.cpu[role],
+                                          ratio))
     print("%-22s %10.1f %10.1f %12.2f" % ("process peak MiB", ours.peak, theirs.peak,
                                           ours.peak / theirs.peak))
 

@@ -10,24 +10,6 @@
 set -euo pipefail
 repository=$(cd "$(dirname "$0")/../.." && pwd)
 
-build=$repository/build
-options=()
-while [ $# -gt 0 ]; do
-    case "$1" in
-        --build) build=$2; shift 2 ;;
-        --seconds | --warm-up) options+=("$1" "$2"); shift 2 ;;
-        *) echo "usage: $0 [--build DIR] [--seconds N] [--warm-up S]" >&2; exit 2 ;;
-    esac
-done
-build=$(realpath "$build")
-
-cmake --build "$build" --target tavelin gsttavelinvcam tavelin-e2e-probe tavelin-e2e-x11 \
-    >/dev/null
-export TAVELIN_E2E_PROGRAM=$build/bin/tavelin
-export TAVELIN_E2E_PROBE=$build/bin/tavelin-e2e-probe
-export TAVELIN_E2E_X11=$build/bin/tavelin-e2e-x11
-export TAVELIN_VCAM_PLUGIN_DIR=$build/tests/camera_gst/gst-plugins
-export TAVELIN_E2E_GST_REGISTRY=$build/gst-registry-soak-bench.bin
-export PYTHONPATH=$repository/tests/e2e:$repository/tests/e2e_camera
-export PYTHONDONTWRITEBYTECODE=1
+source "$repository/bench/prepare.sh"
+bench_prepare soak-bench "--seconds|--warm-up" -- "$@"
 exec python3 "$repository/bench/soak/soak_bench.py" "${options[@]}"

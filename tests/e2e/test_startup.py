@@ -128,8 +128,17 @@ class DesktopStartTest(unittest.TestCase):
         return self.desktop.pixels(icon.x, icon.y, icon.width, icon.height)
 
     def drawn_icon(self, program):
-        return wait_until(lambda: program.tray_icon() and darkest(self.icon_pixels(program)) < 64
-                          and self.icon_pixels(program), "the tray icon to be drawn")
+        """The icon once the tray has drawn it and two grabs in a row agree: while the tray
+        embeds it, a grab can catch the panel and half an icon."""
+        grabs = []
+
+        def settled():
+            if not program.tray_icon():
+                return None
+            grabs.append(self.icon_pixels(program))
+            return (len(grabs) > 1 and grabs[-1] == grabs[-2] and darkest(grabs[-1]) < 64
+                    and grabs[-1])
+        return wait_until(settled, "the tray icon to be drawn")
 
     def test_an_icon_file_that_is_no_regular_file_or_too_large_gives_the_camera_symbol(self):
         without_file = self.launch_from()
@@ -139,9 +148,12 @@ class DesktopStartTest(unittest.TestCase):
                            ("4096x4096", lambda path: write_png(path, 4096, 4096))):
             with self.subTest(icon=name):
                 program = self.launch_from(make)
-                wait_until(lambda: program.tray_icon() and self.icon_pixels(program) == symbol,
-                           "the camera symbol in the tray")
-                program.close()
+                try:
+                    wait_until(lambda: program.tray_icon() and self.icon_pixels(program) == symbol,
+                               "the camera symbol in the tray")
+                finally:
+                    # One instance per desktop: the next case's program must not find this one.
+                    program.close()
 
     def test_without_a_session_bus_nothing_is_spawned_and_the_tray_still_works(self):
         # The desktop's environment has no bus address; a dbus-launch in the search path tells
