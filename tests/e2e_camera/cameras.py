@@ -159,11 +159,13 @@ class PipeWireCamera(Camera):
         """Another application opens a camera stream for this camera and keeps it open until
         stopped, whether or not its link carries frames (a producing program's node streams to
         one consumer at a time)."""
+        # Unbuffered, so that reading "ready" never takes "streaming" along into a buffer where
+        # the wait for frames, which selects on the pipe itself, would not see it.
         viewer = subprocess.Popen([VIEWER, self.NODE], env=self.env, stdin=subprocess.DEVNULL,
-                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, bufsize=0,
                                   preexec_fn=die_with_parent)
         self.processes.append(viewer)
-        if viewer.stdout.readline().strip() != "ready":
+        if viewer.stdout.readline().strip() != b"ready":
             raise AssertionError("the other application's camera stream did not open")
         return viewer
 
@@ -171,7 +173,7 @@ class PipeWireCamera(Camera):
     def wait_for_frames(viewer, timeout=15):
         """Waits until the other application's stream has received a frame."""
         ready, _, _ = select.select([viewer.stdout], [], [], timeout)
-        if not ready or viewer.stdout.readline().strip() != "streaming":
+        if not ready or viewer.stdout.readline().strip() != b"streaming":
             raise AssertionError("the other application received no frame")
 
     def vanish(self):
