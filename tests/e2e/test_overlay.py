@@ -4,6 +4,7 @@ import unittest
 
 from desktop import SCREEN_HEIGHT, SCREEN_WIDTH, Desktop, wait_until
 from expectations import close, overlay_pixel
+from launch_logs import answered, built
 from program import Program
 
 BENEATH = (40, 80, 144)
@@ -14,22 +15,7 @@ CORNERS = [(0, 0), (SCREEN_WIDTH - 1, 0), (0, SCREEN_HEIGHT - 1),
 # mirror shows as red falling from left to right.
 SIDES = [(CENTRE[0] - 300, CENTRE[1]), (CENTRE[0] + 300, CENTRE[1])]
 
-LAUNCH_LOG = [
-    "D4 starting camera flow",
-    "C1 calling requestAccess",
-    "RA requestAccess callback granted=true",
-    "RA-main granted=true",
-    "B1 device=Headless Camera",
-    "B3 session ok",
-    "B4 window made",
-    "B5 kvo armed",
-    "S0 sync on=true ready=true busy=false",
-    "S1 sync done",
-    "B6 camera flow complete",
-    "KVO busy=false",
-    "S0 sync on=true ready=true busy=false",
-    "S1 sync done",
-]
+LAUNCH_LOG = answered(True) + built("Headless Camera")
 
 
 def shows_overlay(desktop, opacity, points):

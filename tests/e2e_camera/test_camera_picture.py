@@ -5,24 +5,8 @@ import unittest
 from camera_desktop import CameraDesktopTest
 from cameras import PipeWireCamera, PluginCamera
 from desktop import SCREEN_HEIGHT, SCREEN_WIDTH
+from launch_logs import launch_log
 from picture import CORNERS
-
-
-def launch_log(camera_name):
-    return [
-        "D4 starting camera flow",
-        "C0a authorized -> buildCamera",
-        "B1 device=" + camera_name,
-        "B3 session ok",
-        "B4 window made",
-        "B5 kvo armed",
-        "S0 sync on=true ready=true busy=false",
-        "S1 sync done",
-        "B6 camera flow complete",
-        "KVO busy=false",
-        "S0 sync on=true ready=true busy=false",
-        "S1 sync done",
-    ]
 
 
 class CameraPictureTest(CameraDesktopTest):

@@ -8,32 +8,12 @@ import unittest
 from camera_desktop import CameraDesktopTest
 from cameras import PipeWireCamera
 from desktop import wait_until
+from launch_logs import answered, built
 from portal_rig import PortalRig
 
 DIALOG = "Turn On Camera?"
 # The portal knows a program outside any sandbox by the empty application id.
 APP_ID = ""
-
-
-def built(camera_name):
-    return [
-        "B1 device=" + camera_name,
-        "B3 session ok",
-        "B4 window made",
-        "B5 kvo armed",
-        "S0 sync on=true ready=true busy=false",
-        "S1 sync done",
-        "B6 camera flow complete",
-        "KVO busy=false",
-        "S0 sync on=true ready=true busy=false",
-        "S1 sync done",
-    ]
-
-
-def answered(granted):
-    word = "true" if granted else "false"
-    return ["D4 starting camera flow", "C1 calling requestAccess",
-            "RA requestAccess callback granted=" + word, "RA-main granted=" + word]
 
 
 class Portal:

@@ -14,7 +14,7 @@ from desktop import die_with_parent, stop, wait_until
 from expectations import close
 from picture import Frame
 from sway_desktop import BAR_HEIGHT, OUTPUT, SCREEN_HEIGHT, SCREEN_WIDTH, Lines, SwayDesktop
-from test_camera_picture import launch_log
+from launch_logs import launch_log
 from test_camera_while_hidden import holds
 
 PROBE_TOOL = os.environ.get("TAVELIN_E2E_PROBE", "")

@@ -12,7 +12,7 @@ from cameras import PluginCamera
 from desktop import wait_until
 from portal_rig import PortalRig
 from sway_desktop import SCREEN_HEIGHT, SCREEN_WIDTH, SwayDesktop
-from test_camera_picture import launch_log
+from launch_logs import launch_log
 
 ON = ["S0 sync on=true ready=true busy=false", "S1 sync done"]
 OFF = ["S0 sync on=false ready=true busy=false", "S1 sync done"]
