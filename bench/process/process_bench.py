@@ -105,18 +105,24 @@ def measure(seconds, warm_up):
     return sides
 
 
+def print_side_by_side(first, second, headings, roles, peak_label):
+    """A row of CPU per role and one of peak memory, each with the first side's ratio to the
+    second's; `headings` names the first side, the second and the ratio."""
+    print("%-22s %10s %10s %14s" % (("",) + headings))
+    for role in roles:
+        # A short run can leave a side without one clock tick of CPU.
+        ratio = ("%14.2f" % (first.cpu[role] / second.cpu[role]) if second.cpu[role]
+                 else "%14s" % "-")
+        print("%-22s %10.1f %10.1f %s" % (role + " CPU", first.cpu[role], second.cpu[role], ratio))
+    print("%-22s %10.1f %10.1f %14.2f" % (peak_label, first.peak, second.peak,
+                                          first.peak / second.peak))
+
+
 def report(ours, theirs, seconds):
     print("Tavelin beside the reference pipeline, %d s side by side; CPU in %% of one core"
           % seconds)
-    print("%-22s %10s %10s %12s" % ("", "program", "reference", "ours/theirs"))
-    for role in ("process", "X server", "compositor", "all three"):
-        # A short run can leave a side without one clock tick of CPU.
-        ratio = ("%12.2f" % (ours.cpu[role] / theirs.cpu[role]) if theirs.cpu[role]
-                 else "%12s" % "-")
-        print("%-22s %10.1f %10.1f %s" % (role + " CPU", ours.cpu[role], theirs.cpu[role],
-                                          ratio))
-    print("%-22s %10.1f %10.1f %12.2f" % ("process peak MiB", ours.peak, theirs.peak,
-                                          ours.peak / theirs.peak))
+    print_side_by_side(ours, theirs, ("program", "reference", "ours/theirs"),
+                       ("process", "X server", "compositor", "all three"), "process peak MiB")
 
 
 def main():

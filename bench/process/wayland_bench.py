@@ -19,7 +19,7 @@ from camera_desktop import launch
 from cameras import PluginCamera
 from desktop import Desktop, wait_until
 from picture import CENTRE
-from process_bench import cpu_seconds, peak_mib
+from process_bench import cpu_seconds, peak_mib, print_side_by_side
 from sway_desktop import SwayDesktop
 
 BENEATH = (40, 80, 144)
@@ -79,12 +79,8 @@ def report(wayland, x11, seconds):
     print("The program on sway (layer shell) beside the program on Xvfb + picom, %d s side by "
           "side; CPU in %% of one core" % seconds)
     print("(display server: XWayland, for the tray only, on sway; Xvfb on X11)")
-    print("%-22s %10s %10s %14s" % ("", "wayland", "x11", "wayland/x11"))
-    for role in ROLES:
-        print("%-22s %10.1f %10.1f %14.2f" % (role + " CPU", wayland.cpu[role], x11.cpu[role],
-                                              wayland.cpu[role] / x11.cpu[role]))
-    print("%-22s %10.1f %10.1f %14.2f" % ("program peak MiB", wayland.peak, x11.peak,
-                                          wayland.peak / x11.peak))
+    print_side_by_side(wayland, x11, ("wayland", "x11", "wayland/x11"), ROLES,
+                       "program peak MiB")
 
 
 def main():
