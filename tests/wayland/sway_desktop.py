@@ -3,8 +3,9 @@ a session bus, a bar with a tray, and a virtual pointer and keyboard. Every proc
 its process id.
 
 sway refuses to run as root, so it runs as user 1000 of a user namespace of its own. XWayland
-takes the first free X display from :0 and listens on an abstract socket too, so the rig needs
-this process to live in mount and network namespaces of its own with a private /tmp: isolate()
+takes the first free X display and listens on an abstract socket too, so the rig needs
+this process to live in mount and network namespaces of its own with a private X socket
+directory: isolate()
 moves it there (once; call it before starting threads), and SwayDesktop does so itself."""
 
 import ctypes
@@ -34,7 +35,7 @@ _isolated = False
 
 def isolate():
     """Gives this process (and what it starts) mount and network namespaces of its own, with an
-    empty private /tmp holding the X socket directory."""
+    empty private X socket directory."""
     global _isolated
     if _isolated:
         return
@@ -49,12 +50,14 @@ def isolate():
             error = ctypes.get_errno()
             raise OSError(error, "%s: %s" % (what, os.strerror(error)))
 
+    os.makedirs("/tmp/.X11-unix", mode=0o1777, exist_ok=True)
     check(libc.unshare(clone_newns | clone_newnet), "unshare")
     # Nothing mounted here may reach the rest of the machine.
     check(libc.mount(b"none", b"/", None, ms_rec | ms_private, None), "private mounts")
-    check(libc.mount(b"tmpfs", b"/tmp", b"tmpfs", 0, b"mode=1777"), "private /tmp")
-    os.mkdir("/tmp/.X11-unix")
-    os.chmod("/tmp/.X11-unix", 0o1777)
+    # Only the X socket directory is private: the checkout and the build may live under /tmp.
+    # XWayland's display lock files stay shared, which is how X servers agree on numbers.
+    check(libc.mount(b"tmpfs", b"/tmp/.X11-unix", b"tmpfs", 0, b"mode=1777"),
+          "private X socket directory")
     _isolated = True
 
 
