@@ -33,7 +33,7 @@ QString toolTip(bool cameraDenied, const TrayConditions& conditions) {
 }  // namespace
 
 StatusItemMirror::StatusItemMirror(StatusItem& item, TrayEntry entry) : item_(item), entry_(entry) {
-    item_.setChangeHandler([this] { scheduleSync(); });
+    itemChanges_ = item_.addChangeHandler([this] { scheduleSync(); });
     const auto resync = [guard = QPointer<QMenu>(&menu_), this] {
         if (guard)
             scheduleSync();
@@ -45,9 +45,8 @@ StatusItemMirror::StatusItemMirror(StatusItem& item, TrayEntry entry) : item_(it
 
 StatusItemMirror::~StatusItemMirror() {
     setNoticeTrayIcon(nullptr, TrayHostKind::none);
-    item_.setChangeHandler(nullptr);
-    if (image_)
-        image_->setChangeHandler(nullptr);
+    itemChanges_.reset();
+    imageChanges_.reset();
 }
 
 void StatusItemMirror::scheduleSync() {
@@ -123,12 +122,11 @@ void StatusItemMirror::sync() {
 }
 
 void StatusItemMirror::watchImage(const std::shared_ptr<Image>& image) {
-    if (image_)
-        image_->setChangeHandler(nullptr);
+    imageChanges_.reset();
     image_ = image;
     iconStale_ = true;
     if (image_) {
-        image_->setChangeHandler([this] {
+        imageChanges_ = image_->addChangeHandler([this] {
             iconStale_ = true;
             scheduleSync();
         });

@@ -70,7 +70,7 @@ OverlayWindow::OverlayWindow(platform::Window& model)
     : model_(model), frames_([this] { scheduleDraw(); }) {
     create();
 
-    model_.setChangeHandler([this] { modelChanged(); });
+    modelChanges_ = model_.addChangeHandler([this] { modelChanged(); });
     onCompositorChange([guard = QPointer<OverlayWindow>(this)](bool) {
         if (guard)
             guard->updateMapping();
@@ -86,7 +86,7 @@ OverlayWindow::OverlayWindow(platform::Window& model)
 }
 
 OverlayWindow::~OverlayWindow() {
-    model_.setChangeHandler(nullptr);
+    modelChanges_.reset();
     painter_.reset();
     auto* connection = xcbConnection();
     if (window_ != XCB_WINDOW_NONE)
