@@ -212,7 +212,7 @@ int CameraPortal::pipewireRemote() {
 
 void CameraPortal::requestAccess(std::function<void(bool granted)> completion) {
     static std::atomic<int> counter = 0;
-    postToBackend([this, completion = std::move(completion)]() mutable {
+    backendQueue().post([this, completion = std::move(completion)]() mutable {
         const std::string token =
             "tavelin" + std::to_string(getpid()) + "_" + std::to_string(counter.fetch_add(1));
         auto* request = new Request{bus_, 0, std::move(completion)};

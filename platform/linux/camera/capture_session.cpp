@@ -187,7 +187,7 @@ bool SessionCore::running() const {
 
 void SessionCore::start() {
     if (onStreamingThread) {
-        postToBackend([self = shared_from_this()] { self->start(); });
+        backendQueue().post([self = shared_from_this()] { self->start(); });
         return;
     }
     std::lock_guard lock(stateMutex_);
@@ -209,7 +209,7 @@ void SessionCore::startLocked() {
 
 void SessionCore::stop() {
     if (onStreamingThread) {
-        postToBackend([self = shared_from_this()] { self->stop(); });
+        backendQueue().post([self = shared_from_this()] { self->stop(); });
         return;
     }
     std::lock_guard lock(stateMutex_);

@@ -1,8 +1,8 @@
-#include "platform/linux/camera/busy_flag.h"
+#include "platform/common/busy_flag.h"
 
 #include <algorithm>
 
-namespace platform::gst {
+namespace platform {
 namespace {
 
 class Token final : public Observation {
@@ -51,10 +51,15 @@ std::unique_ptr<Observation> BusyFlag::observe(int options, Handler handler) {
     });
 }
 
+std::size_t BusyFlag::observerCount() const {
+    std::lock_guard lock(mutex_);
+    return observers_.size();
+}
+
 void BusyFlag::remove(const std::shared_ptr<Observer>& observer) {
     std::lock_guard lock(mutex_);
     observer->active = false;
     std::erase(observers_, observer);
 }
 
-}  // namespace platform::gst
+}  // namespace platform

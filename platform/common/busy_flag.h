@@ -8,11 +8,11 @@
 
 #include "platform/camera.h"
 
-namespace platform::gst {
+namespace platform {
 
-// A device's "in use by another application" value and its observers. Watches set it; each
-// observer hears the value at registration (if asked) and then every change, in order, never
-// after its token is gone.
+// A camera's "in use by another application" value and its observers. The backend sets it, on
+// the thread its observers are to hear it on; each observer hears the value at registration (if
+// asked) and then every change, in order, never after its token is gone.
 class BusyFlag : public std::enable_shared_from_this<BusyFlag> {
 public:
     using Handler = std::function<void(std::optional<bool>)>;
@@ -20,6 +20,8 @@ public:
     bool value() const;
     void set(bool busy);
     std::unique_ptr<Observation> observe(int options, Handler handler);
+    // Observations whose token is held.
+    std::size_t observerCount() const;
 
 private:
     struct Observer {
@@ -43,4 +45,4 @@ private:
     std::vector<std::shared_ptr<Observer>> observers_;
 };
 
-}  // namespace platform::gst
+}  // namespace platform
