@@ -27,7 +27,7 @@ private:
     struct Observer {
         Handler handler;
         int options;
-        bool active = true;
+        bool active = true;  // guarded by deliveries_
 
         // Without the "new" option the observer is told that the value changed, not to what.
         void deliver(bool busy) const {
@@ -40,7 +40,9 @@ private:
 
     // Held while handlers run, so that an observation's end waits for a delivery under way and
     // registration's initial value never overtakes a change.
-    mutable std::recursive_mutex mutex_;
+    std::recursive_mutex deliveries_;
+    // Never held while a handler runs, so handlers and their waiters may ask for the value.
+    mutable std::mutex state_;
     bool value_ = false;
     std::vector<std::shared_ptr<Observer>> observers_;
 };
