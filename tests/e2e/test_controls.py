@@ -85,6 +85,13 @@ class ControlsTest(unittest.TestCase):
         ]
         overlay = self.program.wait_for_overlay(viewable=True)
         wait_until(lambda: self.shows(0.12), "the overlay at 0.12")
+        # What they must leave alone is there from the start: above, on every desktop, out of
+        # the task bar and pager.
+        self.assertEqual(self.desktop.query("property", str(overlay.id), "_NET_WM_STATE").split(),
+                         ["_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY",
+                          "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"])
+        self.assertEqual(self.desktop.query("property", str(overlay.id), "_NET_WM_DESKTOP"),
+                         "%d\n" % 0xFFFFFFFF)
         for name, act, expected in cases:
             with self.subTest(name):
                 watch = WriteWatch(self.desktop, overlay.id)

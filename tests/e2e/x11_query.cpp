@@ -12,6 +12,8 @@
 //   hold-hot-key [KEY]    grabs Super+Alt+KEY (G when not given; without lock keys) as another
 //                         program would, prints "held", then "press" for each press it gets,
 //                         until killed
+//   property WINDOW NAME  the window's 32-bit property NAME, a value a line: atoms by name,
+//                         other values as unsigned numbers; nothing when it is missing
 //   watch-writes WINDOW   prints "ready", then a line for each change made to the window:
 //                         "property NAME", "shape", "configure", "map" or "unmap"; it ends when
 //                         `mark` sets the marker property, which comes after everything the
@@ -203,6 +205,25 @@ int holdHotKey(const Display& d, char key) {
     return 0;
 }
 
+int printProperty(const Display& d, xcb_window_t window, const char* name) {
+    auto reply = own(xcb_get_property_reply(
+        d.connection,
+        xcb_get_property(d.connection, 0, window, atom(d, name), XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
+        nullptr));
+    if (!reply)
+        return 1;
+    if (reply->format != 32)
+        return 0;
+    const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    for (int i = 0; i < xcb_get_property_value_length(reply.get()) / 4; ++i) {
+        if (reply->type == XCB_ATOM_ATOM)
+            std::printf("%s\n", atomName(d, data[i]).c_str());
+        else
+            std::printf("%u\n", data[i]);
+    }
+    return 0;
+}
+
 constexpr const char* markerProperty = "TAVELIN_TEST_MARK";
 
 int watchWrites(const Display& d, xcb_window_t window) {
@@ -280,14 +301,16 @@ int main(int argc, char** argv) {
         return watchPixel(d, std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
     if (command == "hold-hot-key" && (argc == 2 || (argc == 3 && std::strlen(argv[2]) == 1)))
         return holdHotKey(d, argc == 3 ? argv[2][0] : 'g');
+    if (command == "property" && argc == 4)
+        return printProperty(d, xcb_window_t(std::strtoul(argv[2], nullptr, 0)), argv[3]);
     if (command == "watch-writes" && argc == 3)
         return watchWrites(d, xcb_window_t(std::strtoul(argv[2], nullptr, 0)));
     if (command == "mark" && argc == 3)
         return mark(d, xcb_window_t(std::strtoul(argv[2], nullptr, 0)));
     std::fprintf(stderr,
                  "usage: %s owner SELECTION | windows | stack | pixels X Y W H | focus | "
-                 "watch-pixel X Y RRGGBB | hold-hot-key [KEY] | watch-writes WINDOW | "
-                 "mark WINDOW\n",
+                 "watch-pixel X Y RRGGBB | hold-hot-key [KEY] | property WINDOW NAME | "
+                 "watch-writes WINDOW | mark WINDOW\n",
                  argv[0]);
     return 2;
 }
