@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/common/launch_timeline.h"
 #include "platform/desktop.h"
 #include "platform/linux/glib_messages.h"
 #include "platform/linux/main_queue.h"
@@ -84,6 +85,7 @@ void create(ApplicationState& s) {
 
     installXcbEventFilter(*s.app);
     mainQueueApplicationReady();
+    markLaunchPhase(LaunchPhase::applicationUp);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "platform/common/launch_timeline.h"
 #include "platform/linux/camera/backend_thread.h"
 #include "platform/linux/camera/device_monitor.h"
 #include "platform/linux/camera/frame_copy.h"
@@ -200,6 +201,7 @@ void SessionCore::startLocked() {
         return;
     }
     limiter_.reset();
+    markLaunchPhase(LaunchPhase::cameraAsked);
     if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         gst_element_set_state(pipeline_, GST_STATE_NULL);
         return;
@@ -325,6 +327,7 @@ void SessionCore::deliver(GstSample* sample) {
                        GST_VIDEO_FRAME_HEIGHT(&mapped), cameraHasAlpha_, *frame);
     }
     gst_video_frame_unmap(&mapped);
+    markLaunchPhase(LaunchPhase::firstFrameReceived);
     std::shared_ptr<const VideoFrame> previous;
     {
         std::lock_guard lock(frameMutex_);
@@ -367,6 +370,12 @@ GstPadProbeReturn SessionCore::onCameraBuffer(GstPad*, GstPadProbeInfo* info, gp
 
 gboolean SessionCore::onBusMessage(GstBus*, GstMessage* message, gpointer weakSelf) {
     GstMessageType type = GST_MESSAGE_TYPE(message);
+    if (type == GST_MESSAGE_STATE_CHANGED && GST_IS_PIPELINE(GST_MESSAGE_SRC(message))) {
+        GstState now = GST_STATE_NULL;
+        gst_message_parse_state_changed(message, nullptr, &now, nullptr);
+        if (now == GST_STATE_PLAYING)
+            markLaunchPhase(LaunchPhase::cameraPlaying);
+    }
     if (type == GST_MESSAGE_ERROR || type == GST_MESSAGE_EOS) {
         if (auto self = static_cast<std::weak_ptr<SessionCore>*>(weakSelf)->lock()) {
             self->fail();

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "platform/common/launch_timeline.h"
 #include "platform/linux/qt_application.h"
 #include "platform/linux/tray/tray_conditions.h"
 #include "platform/linux/tray/tray_icon_image.h"
@@ -72,6 +73,7 @@ void StatusItemMirror::makeTrayIcon() {
         });
         iconStale_ = true;
         sync();
+        markLaunchPhase(LaunchPhase::trayShown);
         setNoticeTrayIcon(nullptr, kind);
         return;
     }
@@ -91,6 +93,7 @@ void StatusItemMirror::makeTrayIcon() {
     iconStale_ = true;
     sync();
     icon_->show();
+    markLaunchPhase(LaunchPhase::trayShown);
     setNoticeTrayIcon(icon_.get(), kind);
 }
 
