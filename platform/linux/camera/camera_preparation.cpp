@@ -1,0 +1,21 @@
+#include "platform/linux/camera/camera_preparation.h"
+
+#include "platform/linux/camera/camera_portal.h"
+#include "platform/linux/camera/capture_session.h"
+#include "platform/linux/camera/device_monitor.h"
+#include "platform/linux/camera/gst_setup.h"
+
+namespace platform::gst {
+
+void prepareCamera() {
+    ensureGstreamer();
+    // The status first: it opens the portal's PipeWire connection, which the device providers
+    // then use.
+    if (CameraPortal* portal = CameraPortal::instance()) {
+        portal->prepareAuthorizationStatus();
+    }
+    firstVideoSource();
+    loadPipelineElements();
+}
+
+}  // namespace platform::gst
