@@ -35,13 +35,18 @@ QString toolTip(bool cameraDenied, const TrayConditions& conditions) {
 
 StatusItemMirror::StatusItemMirror(StatusItem& item, TrayEntry entry) : item_(item), entry_(entry) {
     item_.setChangeHandler([this] { scheduleSync(); });
-    const auto resync = [guard = QPointer<QMenu>(&menu_), this] {
-        if (guard)
-            scheduleSync();
-    };
-    onTrayHostChange(resync);
-    onTrayConditionsChange(resync);
-    sync();
+    // The tray is looked for, and the icon handed to it, once the event loop runs: finding the
+    // tray takes round trips to the X server and the session bus, which the launch need not wait
+    // for on its way to the camera.
+    QTimer::singleShot(0, &menu_, [this] {
+        const auto resync = [guard = QPointer<QMenu>(&menu_), this] {
+            if (guard)
+                scheduleSync();
+        };
+        onTrayHostChange(resync);
+        onTrayConditionsChange(resync);
+        sync();
+    });
 }
 
 StatusItemMirror::~StatusItemMirror() {
