@@ -32,6 +32,6 @@ bench_prepare() {
     export TAVELIN_E2E_X11=$build/bin/tavelin-e2e-x11
     export TAVELIN_VCAM_PLUGIN_DIR=$build/tests/camera_gst/gst-plugins
     export TAVELIN_E2E_GST_REGISTRY=$build/gst-registry-$name.bin
-    export PYTHONPATH=$repository/tests/e2e:$repository/tests/e2e_camera
+    export PYTHONPATH=$repository/bench:$repository/tests/e2e:$repository/tests/e2e_camera
     export PYTHONDONTWRITEBYTECODE=1
 }

@@ -7,7 +7,6 @@
 #include "platform/common/launch_timeline.h"
 #include "platform/linux/camera/backend_thread.h"
 #include "platform/linux/camera/device_monitor.h"
-#include "platform/linux/camera/frame_copy.h"
 #include "platform/linux/camera/gst_setup.h"
 #include "platform/linux/camera/yuy2_rows.h"
 #include "platform/linux/visibility/visible_capture_session.h"
@@ -98,6 +97,7 @@ SessionCore::~SessionCore() {
 }
 
 void SessionCore::dismantle() {
+    picture_.close();
     if (busWatch_) {
         g_source_destroy(busWatch_);
         g_source_unref(busWatch_);
@@ -216,6 +216,7 @@ void SessionCore::startLocked() {
     }
     limiter_.reset();
     markLaunchPhase(LaunchPhase::cameraAsked);
+    picture_.open();
     if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         gst_element_set_state(pipeline_, GST_STATE_NULL);
         return;
@@ -274,10 +275,7 @@ void SessionCore::resume(ObjectPtr<GstDevice> device) {
 }
 
 void SessionCore::forgetPicture() {
-    {
-        std::lock_guard lock(frameMutex_);
-        latest_.reset();
-    }
+    picture_.forget();
     std::function<void()> handler;
     {
         std::lock_guard lock(handlerMutex_);
@@ -290,14 +288,14 @@ void SessionCore::forgetPicture() {
 
 void SessionCore::halt() {
     if (running_) {
+        picture_.close();
         gst_element_set_state(pipeline_, GST_STATE_NULL);
         running_ = false;
     }
 }
 
-std::shared_ptr<const VideoFrame> SessionCore::latest() const {
-    std::lock_guard lock(frameMutex_);
-    return latest_;
+std::shared_ptr<const VideoFrame> SessionCore::latest() {
+    return picture_.picture();
 }
 
 void SessionCore::setHandler(std::function<void()> handler) {
@@ -317,41 +315,10 @@ GstFlowReturn SessionCore::onSample(GstAppSink* sink, gpointer self) {
 }
 
 void SessionCore::deliver(GstSample* sample) {
-    GstVideoInfo info;
-    GstVideoFrame mapped;
-    if (!gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) ||
-        !gst_video_frame_map(&mapped, &info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
+    if (!picture_.offer(sample, cameraHasAlpha_)) {
         return;
     }
-    std::shared_ptr<VideoFrame> frame;
-    {
-        std::lock_guard lock(frameMutex_);
-        frame = std::move(spare_);
-    }
-    if (!frame) {
-        frame = std::make_shared<VideoFrame>();
-    }
-    const auto* pixels = static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&mapped, 0));
-    const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&mapped, 0);
-    if (GST_VIDEO_FRAME_FORMAT(&mapped) == GST_VIDEO_FORMAT_YUY2) {
-        convertYuy2ToBgra(pixels, stride, GST_VIDEO_FRAME_WIDTH(&mapped),
-                          GST_VIDEO_FRAME_HEIGHT(&mapped), yuvMatrixOf(info), *frame);
-    } else {
-        copyOpaqueBgra(pixels, stride, GST_VIDEO_FRAME_WIDTH(&mapped),
-                       GST_VIDEO_FRAME_HEIGHT(&mapped), cameraHasAlpha_, *frame);
-    }
-    gst_video_frame_unmap(&mapped);
     markLaunchPhase(LaunchPhase::firstFrameReceived);
-    std::shared_ptr<const VideoFrame> previous;
-    {
-        std::lock_guard lock(frameMutex_);
-        previous = std::exchange(latest_, std::move(frame));
-    }
-    // Once replaced, nobody can take a new reference to it; if ours is the last, it is free.
-    if (previous && previous.use_count() == 1) {
-        std::lock_guard lock(frameMutex_);
-        spare_ = std::const_pointer_cast<VideoFrame>(std::move(previous));
-    }
     std::function<void()> handler;
     {
         std::lock_guard lock(handlerMutex_);

@@ -5,10 +5,9 @@
 #include <gst/video/video.h>
 
 #include <cstdio>
-#include <map>
-#include <string>
 #include <vector>
 
+#include "bench/median_reporter.h"
 #include "platform/linux/camera/yuy2_rows.h"
 
 namespace {
@@ -92,31 +91,17 @@ BENCHMARK(convertPicture)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians[run.run_name.args.empty() ? run.run_name.function_name
-                                                  : run.run_name.args] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    bench::MedianReporter reporter;
+    if (!bench::runBenchmarks(argc, argv, reporter))
         return 1;
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
     const auto& m = reporter.medians;
-    const auto portable = m.find("variant:0"), avx2 = m.find("variant:1"),
-               avx512 = m.find("variant:2"), gstreamer = m.find("gstreamerConverter");
+    const auto portable = m.find("convertPicture/variant:0"),
+               avx2 = m.find("convertPicture/variant:1"),
+               avx512 = m.find("convertPicture/variant:2"),
+               gstreamer = m.find("gstreamerConverter");
     const auto best = avx512 != m.end() ? avx512 : avx2 != m.end() ? avx2 : portable;
     if (gstreamer != m.end() && best != m.end())
         std::printf("\nfastest variant / GStreamer's converter: %.2f\n",
