@@ -10,11 +10,15 @@ namespace platform::gst {
 void prepareCamera() {
     ensureGstreamer();
     // The status first: it opens the portal's PipeWire connection, which the device providers
-    // then use.
-    if (CameraPortal* portal = CameraPortal::instance()) {
+    // then use. Without one (the user has not allowed the camera yet) they wait: providers
+    // started now would never see the cameras the user's answer makes reachable.
+    CameraPortal* portal = CameraPortal::instance();
+    if (portal) {
         portal->prepareAuthorizationStatus();
     }
-    firstVideoSource();
+    if (!portal || portal->remoteOpen()) {
+        firstVideoSource();
+    }
     loadPipelineElements();
 }
 
