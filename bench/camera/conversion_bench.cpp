@@ -17,14 +17,7 @@ using platform::gst::Yuy2Row;
 constexpr int width = 1280, height = 720;
 
 Yuy2Row variant(int index) {
-    switch (index) {
-        case 0:
-            return platform::gst::portableYuy2Row();
-        case 1:
-            return platform::gst::avx2Yuy2Row();
-        default:
-            return platform::gst::avx512Yuy2Row();
-    }
+    return index == 0 ? platform::gst::portableYuy2Row() : platform::gst::avx2Yuy2Row();
 }
 
 void convertPicture(benchmark::State& state) {
@@ -86,7 +79,7 @@ BENCHMARK(gstreamerConverter)
     ->ReportAggregatesOnly(true);
 BENCHMARK(convertPicture)
     ->ArgName("variant")
-    ->DenseRange(0, 2)
+    ->DenseRange(0, 1)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
@@ -99,18 +92,12 @@ int main(int argc, char** argv) {
         return 1;
     const auto& m = reporter.medians;
     const auto portable = m.find("convertPicture/variant:0"),
-               avx2 = m.find("convertPicture/variant:1"),
-               avx512 = m.find("convertPicture/variant:2"),
-               gstreamer = m.find("gstreamerConverter");
-    const auto best = avx512 != m.end() ? avx512 : avx2 != m.end() ? avx2 : portable;
+               avx2 = m.find("convertPicture/variant:1"), gstreamer = m.find("gstreamerConverter");
+    const auto best = avx2 != m.end() ? avx2 : portable;
     if (gstreamer != m.end() && best != m.end())
         std::printf("\nfastest variant / GStreamer's converter: %.2f\n",
                     best->second / gstreamer->second);
     if (portable != m.end() && avx2 != m.end())
         std::printf("AVX2 / portable: %.2f\n", avx2->second / portable->second);
-    if (portable != m.end() && avx512 != m.end())
-        std::printf("AVX-512 / portable: %.2f\n", avx512->second / portable->second);
-    if (avx2 != m.end() && avx512 != m.end())
-        std::printf("AVX-512 / AVX2: %.2f\n", avx512->second / avx2->second);
     return 0;
 }

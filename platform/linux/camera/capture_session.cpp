@@ -160,7 +160,7 @@ bool SessionCore::build(GstElement* source) {
     // cost time, a camera picture has noise enough, and it is shown faint and vignetted. This
     // brings the path below GStreamer's default conversion in CPU use.
     g_object_set(convert, "dither", 0, "chroma-mode", 3, nullptr);
-    const bool vectorRows = avx2Yuy2Row() || avx512Yuy2Row();
+    const bool vectorRows = avx2Yuy2Row() != nullptr;
     GstCaps* delivered = gst_caps_from_string(vectorRows ? deliveredCaps : deliveredBgraCaps);
     // One buffer, the newest: a slow reader gets the present, not a backlog. No clock sync and
     // no preroll: the camera is live and frames are shown as they come.

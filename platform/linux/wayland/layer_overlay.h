@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/common/compositor.h"
+#include "platform/compositor/compositor.h"
 #include "platform/desktop.h"
 #include "platform/linux/frame_watch.h"
 #include "platform/linux/wayland/connection.h"

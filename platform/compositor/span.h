@@ -19,4 +19,9 @@ inline Span hull(Span a, Span b) {
     return {a.x0 < b.x0 ? a.x0 : b.x0, a.x1 > b.x1 ? a.x1 : b.x1};
 }
 
+// The columns in both; empty when they do not meet.
+inline Span intersection(Span a, Span b) {
+    return {a.x0 > b.x0 ? a.x0 : b.x0, a.x1 < b.x1 ? a.x1 : b.x1};
+}
+
 }  // namespace platform::compositing

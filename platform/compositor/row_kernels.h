@@ -34,7 +34,7 @@ struct RowKernels {
     void (*blendRows)(const std::uint8_t* row0, const std::uint8_t* row1, unsigned weight,
                       std::uint8_t* out, int from, int to);
     // Canvas pixels [x0, x1) of `out` become the taps' mix of `blended` (a row of source pixels,
-    // readable for 16 pixels past the last tap), times factors[x] / 255, rounded.
+    // readable for 8 pixels past the last tap), times factors[x - x0] / 255, rounded.
     void (*resampleSpan)(const std::uint8_t* blended, const ColumnTaps& taps,
                          const std::uint8_t* factors, std::uint8_t* out, int x0, int x1);
 };
@@ -42,8 +42,6 @@ struct RowKernels {
 const RowKernels& portableRowKernels();
 // Null unless this processor runs AVX2.
 const RowKernels* avx2RowKernels();
-// Null unless this processor runs AVX-512 (F and BW).
-const RowKernels* avx512RowKernels();
 // The fastest kernels this processor runs.
 const RowKernels& rowKernels();
 
@@ -66,7 +64,7 @@ inline void resamplePixels(const std::uint8_t* blended, const ColumnTaps& taps,
         const std::uint8_t* a = blended + 4 * taps.left[x];
         const unsigned w = taps.weights[8 * x + 1];
         for (int c = 0; c < 4; ++c)
-            out[4 * x + c] = resampleChannel(a[c], a[4 + c], w, factors[x]);
+            out[4 * x + c] = resampleChannel(a[c], a[4 + c], w, factors[x - x0]);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "platform/common/compositor_bands.h"
+#include "platform/compositor/bands.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "platform/camera.h"
-#include "platform/common/compositor_gradient.h"
+#include "platform/compositor/axis_map.h"
 #include "platform/geometry.h"
 #include "platform/layers.h"
 
@@ -19,18 +19,11 @@ Rect gravityRect(VideoGravity gravity, double frameWidth, double frameHeight, do
 // for every row and column it claims.
 std::shared_ptr<const VideoFrame> shownFrame(const CaptureVideoPreviewLayer& layer);
 
-// Maps a layer's own coordinates to the frame's pixel coordinates, in which pixel (i, j) covers
-// [i, i + 1) x [j, j + 1).
-struct FrameMapping {
-    double scaleX = 1, offsetX = 0, scaleY = 1, offsetY = 0;
-    static FrameMapping of(const Rect& placed, const VideoFrame& frame);
-    Point apply(Point local) const {
-        return {local.x * scaleX + offsetX, local.y * scaleY + offsetY};
-    }
+// Maps a layer's own coordinates, where the frame is `placed`, to the frame's pixel coordinates,
+// in which pixel (i, j) covers [i, i + 1) x [j, j + 1).
+struct FrameMaps {
+    AxisMap x, y;
+    static FrameMaps of(const Rect& placed, const VideoFrame& frame);
 };
-
-// The frame's colour at a point in its pixel coordinates, interpolated bilinearly between pixel
-// centres; transparent outside the frame, edge pixels extended up to the frame's border.
-Premultiplied sampleFrame(const VideoFrame& frame, Point at);
 
 }  // namespace platform::compositing

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "platform/common/compositor.h"
-#include "platform/common/compositor_span.h"
+#include "platform/compositor/compositor.h"
+#include "platform/compositor/span.h"
 
 namespace platform::compositing {
 

@@ -1,6 +1,8 @@
-#include "platform/common/compositor_kernels.h"
+#include "platform/compositor/row_kernels.h"
 
-#if defined(__x86_64__)
+#include "platform/common/vector_variants.h"
+
+#if TAVELIN_X86_64
 #include <immintrin.h>
 
 #include <algorithm>
@@ -8,13 +10,12 @@
 
 namespace platform::compositing {
 
-#if defined(__x86_64__)
+#if TAVELIN_X86_64
 namespace {
 
 // Eight pixels at a time: the two rows' bytes interleaved, then one multiply-add per channel pair.
-__attribute__((target("avx2"))) void blendRowsAvx2(const std::uint8_t* row0,
-                                                   const std::uint8_t* row1, unsigned weight,
-                                                   std::uint8_t* out, int from, int to) {
+TAVELIN_AVX2 void blendRowsAvx2(const std::uint8_t* row0, const std::uint8_t* row1, unsigned weight,
+                                std::uint8_t* out, int from, int to) {
     const __m256i weights = _mm256_set1_epi16(short((weight << 8) | (64 - weight)));
     const __m256i half = _mm256_set1_epi16(32);
     int i = from;
@@ -35,10 +36,8 @@ __attribute__((target("avx2"))) void blendRowsAvx2(const std::uint8_t* row0,
 // Eight canvas pixels at a time. Their taps lie within eight source pixels whenever the frame is
 // not shrunk, so one unaligned load and a lane permute gather each side of the pairs; the weights
 // and the factor are applied with a multiply-add and a 16-bit multiply-high.
-__attribute__((target("avx2"))) void resampleSpanAvx2(const std::uint8_t* blended,
-                                                      const ColumnTaps& taps,
-                                                      const std::uint8_t* factors,
-                                                      std::uint8_t* out, int x0, int x1) {
+TAVELIN_AVX2 void resampleSpanAvx2(const std::uint8_t* blended, const ColumnTaps& taps,
+                                   const std::uint8_t* factors, std::uint8_t* out, int x0, int x1) {
     const __m256i half = _mm256_set1_epi16(128);
     // Each factor byte into both bytes of four 16-bit lanes (factor * 257), in the pixel order of
     // the unpacked halves: pixels 0, 1 | 4, 5 and 2, 3 | 6, 7.
@@ -52,7 +51,7 @@ __attribute__((target("avx2"))) void resampleSpanAvx2(const std::uint8_t* blende
     for (; x + 8 <= x1; x += 8) {
         const std::int32_t base = std::min(left[x], left[x + 7]);
         if (std::max(left[x], left[x + 7]) - base > 7) {
-            resamplePixels(blended, taps, factors, out, x, x + 8);
+            resamplePixels(blended, taps, factors + (x - x0), out, x, x + 8);
             continue;
         }
         const __m256i offsets =
@@ -71,8 +70,8 @@ __attribute__((target("avx2"))) void resampleSpanAvx2(const std::uint8_t* blende
                                            _mm256_permute2x128_si256(w0, w1, 0x20));
         __m256i high = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b),
                                             _mm256_permute2x128_si256(w0, w1, 0x31));
-        const __m256i f =
-            _mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(factors + x)));
+        const __m256i f = _mm256_broadcastq_epi64(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(factors + (x - x0))));
         low = _mm256_srli_epi16(
             _mm256_add_epi16(
                 _mm256_mulhi_epu16(_mm256_slli_epi16(low, 2), _mm256_shuffle_epi8(f, spreadLow)),
@@ -86,15 +85,14 @@ __attribute__((target("avx2"))) void resampleSpanAvx2(const std::uint8_t* blende
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * x),
                             _mm256_packus_epi16(low, high));
     }
-    resamplePixels(blended, taps, factors, out, x, x1);
+    resamplePixels(blended, taps, factors + (x - x0), out, x, x1);
 }
 
 }  // namespace
 
 const RowKernels* avx2RowKernels() {
     static const RowKernels kernels{blendRowsAvx2, resampleSpanAvx2};
-    static const bool supported = __builtin_cpu_supports("avx2");
-    return supported ? &kernels : nullptr;
+    return runnableAvx2(&kernels);
 }
 
 #else

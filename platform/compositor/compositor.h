@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/camera.h"
@@ -32,27 +33,36 @@ struct PixelRect {
     bool operator==(const PixelRect&) const = default;
 };
 
+// Thrown before any pixel is drawn for a window or view whose layer tree holds more than the
+// compositor draws; the message says what.
+class UnsupportedLayerTree : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
+};
+
 // The software compositor every backend draws windows with. One pixel per point.
+//
+// It draws what the overlay's layer tree holds: one camera layer (a preview layer showing its
+// session's newest frame while the session runs, bilinear, placed by the video gravity) under
+// scale, mirror and move transforms, clipped by the bounds of its masking ancestors, under at
+// most one radial or axial gradient mask, at the product of its and its ancestors' opacities,
+// over a clear window background. Any other tree (turned or sheared layers, gradients as
+// content, masks that are not gradients, several camera layers or masks, a window background)
+// throws UnsupportedLayerTree.
 //
 // Geometry: y grows downwards in windows, views and layers alike, so (0, 0) is a layer's top-left
 // corner, row 0 of a camera frame is drawn at the top and a gradient's unit point (0, 0) is the
 // top-left corner. A view's backing layer covers the view's frame (the view owns that geometry);
 // subviews are drawn over their superview. A layer's frame is its rectangle in its superlayer
-// before its affine transform, which turns it about the frame's centre; its sublayers and its mask
-// live in its own space and turn with it. A layer's content stays inside its bounds, and a pixel
-// belongs to a shape when its centre does (edges are not anti-aliased).
+// before its affine transform, which applies about the frame's centre; its sublayers and its mask
+// live in its own space. A layer's content stays inside its bounds, and a pixel belongs to a
+// shape when its centre does (edges are not anti-aliased). A mask lets through the alpha of its
+// gradient times its opacity; its sublayers are not drawn into it.
 //
-// Content: a gradient layer draws its gradient, a preview layer its session's newest frame while
-// the session runs (bilinear, placed by the video gravity); plain layers draw nothing. A mask lets
-// through the alpha of its own content; its sublayers are not drawn into it. Opacity multiplies
-// into everything drawn below the layer, each drawing layer on its own (overlapping sublayers of a
-// translucent layer are not flattened first).
-//
-// Speed: what a drawing layer lets through (bounds, clips, masks, opacity) is computed once and
-// kept while the geometry, the masks and the opacity stay the same; fully transparent rows and
-// spans are skipped, and an update rewrites only what the previous and the present picture reach. A
-// camera frame under a transform without rotation (scale, mirror, move) is drawn by a vectorised
-// row kernel.
+// Speed: what the camera layer lets through (bounds, clips, mask and opacity) is computed a row
+// at a time from the gradient's terms and kept while they stay the same; fully transparent rows
+// and spans are skipped, and an update rewrites only what the previous and the present picture
+// reach. The frame is drawn by vectorised row kernels.
 class Compositor {
 public:
     Compositor();
@@ -60,8 +70,8 @@ public:
     Compositor(const Compositor&) = delete;
     Compositor& operator=(const Compositor&) = delete;
 
-    // Fills the whole canvas with the window's background, then draws the content view over it,
-    // the window's top-left corner at the canvas's.
+    // Draws the content view over clear on the whole canvas, the window's top-left corner at the
+    // canvas's.
     void renderWindow(const Window& window, Canvas canvas);
     // Brings a canvas of the given size from the picture this compositor drew last with
     // renderWindow or updateWindow (the same window at the same size) to the window's present
@@ -83,9 +93,9 @@ public:
 private:
     struct State;
     struct Picture;
-    Picture compose(const View* view, Color background, int width, int height);
+    Picture compose(const View* view, int width, int height);
+    Picture composeWindow(const Window& window, int width, int height);
     void draw(const Picture& picture, Canvas canvas, const std::vector<compositing::Span>& rows);
-    void renderWhole(const View* view, Color background, Canvas canvas);
     std::unique_ptr<State> state_;
 };
 

@@ -1,4 +1,6 @@
-#include "platform/common/compositor_kernels.h"
+#include "platform/compositor/row_kernels.h"
+
+#include "platform/common/vector_variants.h"
 
 namespace platform::compositing {
 namespace {
@@ -17,10 +19,7 @@ const RowKernels& portableRowKernels() {
 }
 
 const RowKernels& rowKernels() {
-    static const RowKernels& best = avx512RowKernels() ? *avx512RowKernels()
-                                    : avx2RowKernels() ? *avx2RowKernels()
-                                                       : portableRowKernels();
-    return best;
+    return *fastestVariant(&portableRowKernels(), avx2RowKernels());
 }
 
 }  // namespace platform::compositing
