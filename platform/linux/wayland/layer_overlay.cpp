@@ -54,9 +54,16 @@ LayerOverlay::~LayerOverlay() {
 }
 
 void LayerOverlay::modelChanged() {
+    modelStale_ = true;
+    scheduleDraw();
+}
+
+void LayerOverlay::applyModel() {
+    if (!modelStale_)
+        return;
+    modelStale_ = false;
     frames_.watch(model_);
     updateSurface();
-    scheduleDraw();
 }
 
 void LayerOverlay::outputsChanged() {
@@ -132,6 +139,7 @@ void LayerOverlay::destroySurface() {
     }
     configured_ = false;
     outputName_ = 0;
+    scaleSent_ = {};
 }
 
 void LayerOverlay::configure(std::uint32_t serial, std::uint32_t width, std::uint32_t height) {
@@ -164,10 +172,15 @@ bool LayerOverlay::ensureBuffers(const Output& output) {
         if (!buffers_)
             return false;
     }
-    if (viewport_)
-        wp_viewport_set_destination(viewport_, surfaceWidth_, surfaceHeight_);
-    else
-        wl_surface_set_buffer_scale(surface_, scale);
+    // Surface state the next commit carries; sent only when it differs from the last sent.
+    const SurfaceScale wanted{viewport_ ? surfaceWidth_ : 0, viewport_ ? surfaceHeight_ : 0, scale};
+    if (wanted != scaleSent_) {
+        if (viewport_)
+            wp_viewport_set_destination(viewport_, surfaceWidth_, surfaceHeight_);
+        else
+            wl_surface_set_buffer_scale(surface_, scale);
+        scaleSent_ = wanted;
+    }
     return true;
 }
 
@@ -176,11 +189,13 @@ void LayerOverlay::scheduleDraw() {
     if (drawScheduled_)
         return;
     drawScheduled_ = true;
-    // The model may be mid-way through a change; it is drawn once control is back in the loop.
+    // The model may be mid-way through a change (one sync changes it several times): it is
+    // applied and drawn once control is back in the loop.
     QTimer::singleShot(0, [this, alive = std::weak_ptr<bool>(alive_)] {
         if (!alive.lock())
             return;
         drawScheduled_ = false;
+        applyModel();
         draw();
     });
 }
