@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "platform/common/launch_timeline.h"
 #include "platform/linux/qt_application.h"
 #include "platform/linux/tray/tray_conditions.h"
 #include "platform/linux/tray/tray_icon_image.h"
@@ -34,13 +35,18 @@ QString toolTip(bool cameraDenied, const TrayConditions& conditions) {
 
 StatusItemMirror::StatusItemMirror(StatusItem& item, TrayEntry entry) : item_(item), entry_(entry) {
     item_.setChangeHandler([this] { scheduleSync(); });
-    const auto resync = [guard = QPointer<QMenu>(&menu_), this] {
-        if (guard)
-            scheduleSync();
-    };
-    onTrayHostChange(resync);
-    onTrayConditionsChange(resync);
-    sync();
+    // The tray is looked for, and the icon handed to it, once the event loop runs: finding the
+    // tray takes round trips to the X server and the session bus, which the launch need not wait
+    // for on its way to the camera.
+    QTimer::singleShot(0, &menu_, [this] {
+        const auto resync = [guard = QPointer<QMenu>(&menu_), this] {
+            if (guard)
+                scheduleSync();
+        };
+        onTrayHostChange(resync);
+        onTrayConditionsChange(resync);
+        sync();
+    });
 }
 
 StatusItemMirror::~StatusItemMirror() {
@@ -72,6 +78,7 @@ void StatusItemMirror::makeTrayIcon() {
         });
         iconStale_ = true;
         sync();
+        markLaunchPhase(LaunchPhase::trayShown);
         setNoticeTrayIcon(nullptr, kind);
         return;
     }
@@ -91,6 +98,7 @@ void StatusItemMirror::makeTrayIcon() {
     iconStale_ = true;
     sync();
     icon_->show();
+    markLaunchPhase(LaunchPhase::trayShown);
     setNoticeTrayIcon(icon_.get(), kind);
 }
 

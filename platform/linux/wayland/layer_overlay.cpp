@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include "platform/common/launch_timeline.h"
+
 namespace platform::linux_desktop::wayland {
 
 namespace {
@@ -228,6 +230,10 @@ void LayerOverlay::draw() {
         for (const PixelRect& r : changed)
             wl_surface_damage_buffer(surface_, r.x, r.y, r.width, r.height);
     }
+    if (fresh_)
+        markLaunchPhase(LaunchPhase::overlayMapped);
+    if (frames_.frameSeen())
+        markLaunchPhase(LaunchPhase::firstFrameDrawn);
     fresh_ = false;
     frameCallback_ = wl_surface_frame(surface_);
     wl_callback_add_listener(frameCallback_, &frameListener, this);
