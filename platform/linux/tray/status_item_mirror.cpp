@@ -35,17 +35,21 @@ QString toolTip(bool cameraDenied, const TrayConditions& conditions) {
 
 StatusItemMirror::StatusItemMirror(StatusItem& item, TrayEntry entry) : item_(item), entry_(entry) {
     item_.setChangeHandler([this] { scheduleSync(); });
-    // The tray is looked for, and the icon handed to it, once the event loop runs: finding the
-    // tray takes round trips to the X server and the session bus, which the launch need not wait
-    // for on its way to the camera.
+    // The tray is looked for, and the icon and its menu handed to it, once the event loop has
+    // done what the launch queued for it (the overlay's first picture among it): that takes round
+    // trips to the X server and the session bus and the menu's first widgets, tens of
+    // milliseconds that the launch's way to the camera and the first picture need not wait for.
+    // Jobs queued meanwhile run first, as the second turn is queued behind them.
     QTimer::singleShot(0, &menu_, [this] {
-        const auto resync = [guard = QPointer<QMenu>(&menu_), this] {
-            if (guard)
-                scheduleSync();
-        };
-        onTrayHostChange(resync);
-        onTrayConditionsChange(resync);
-        sync();
+        QTimer::singleShot(0, &menu_, [this] {
+            const auto resync = [guard = QPointer<QMenu>(&menu_), this] {
+                if (guard)
+                    scheduleSync();
+            };
+            onTrayHostChange(resync);
+            onTrayConditionsChange(resync);
+            sync();
+        });
     });
 }
 
