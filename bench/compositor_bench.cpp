@@ -8,15 +8,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/median_reporter.h"
 #include "overlay/overlay_window.h"
 #include "overlay/tavel_view.h"
-#include "platform/common/compositor.h"
-#include "platform/common/compositor_kernels.h"
+#include "platform/compositor/compositor.h"
+#include "platform/compositor/row_kernels.h"
 #include "platform/headless/control.h"
 
 namespace headless = platform::headless;
@@ -80,7 +80,7 @@ void updateOverlay(benchmark::State& state) {
     }
 }
 
-// What a slider drag costs: the kept shape of the vignette is rescaled for each new opacity.
+// What a slider drag costs: the vignette's coverage is built again for each new opacity.
 void renderAfterOpacityChange(benchmark::State& state) {
     Overlay overlay;
     std::vector<std::uint8_t> pixels(screenBytes);
@@ -96,7 +96,7 @@ void renderAfterOpacityChange(benchmark::State& state) {
     }
 }
 
-// What a new screen size costs: the first frame builds the vignette's shape.
+// What the first picture and a new screen size cost: the frame builds the vignette's coverage.
 void firstFrame(benchmark::State& state) {
     Overlay overlay;
     std::vector<std::uint8_t> pixels(screenBytes);
@@ -113,14 +113,8 @@ void firstFrame(benchmark::State& state) {
 // overlay frame: 1088 frame pixels blended and 1632 canvas pixels resampled (mirrored, 1.5 times
 // enlarged) for each of 918 canvas rows.
 const platform::compositing::RowKernels* kernelVariant(int index) {
-    switch (index) {
-        case 0:
-            return &platform::compositing::portableRowKernels();
-        case 1:
-            return platform::compositing::avx2RowKernels();
-        default:
-            return platform::compositing::avx512RowKernels();
-    }
+    return index == 0 ? &platform::compositing::portableRowKernels()
+                      : platform::compositing::avx2RowKernels();
 }
 
 void rowKernels(benchmark::State& state) {
@@ -167,36 +161,18 @@ BENCHMARK(renderAfterOpacityChange)->Unit(benchmark::kMicrosecond);
 BENCHMARK(firstFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(rowKernels)
     ->ArgName("variant")
-    ->DenseRange(0, 2)
+    ->DenseRange(0, 1)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK(copyOutput)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// Prints as usual and keeps each benchmark's median time.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians[run.run_name.function_name +
-                        (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] =
-                    run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    bench::MedianReporter reporter;
+    if (!bench::runBenchmarks(argc, argv, reporter))
         return 1;
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
     const auto render = reporter.medians.find("renderOverlay");
     const auto update = reporter.medians.find("updateOverlay");
     const auto copy = reporter.medians.find("copyOutput");
@@ -209,16 +185,8 @@ int main(int argc, char** argv) {
         std::printf("update / render of the overlay: %.2f\n", update->second / render->second);
     }
     const auto portable = reporter.medians.find("rowKernels/variant:0");
-    for (const auto& [name, variant] : {std::pair{"AVX2", "rowKernels/variant:1"},
-                                        std::pair{"AVX-512", "rowKernels/variant:2"}}) {
-        const auto vector = reporter.medians.find(variant);
-        if (portable != reporter.medians.end() && vector != reporter.medians.end())
-            std::printf("%s / portable row kernels: %.2f\n", name,
-                        vector->second / portable->second);
-    }
     const auto avx2 = reporter.medians.find("rowKernels/variant:1");
-    const auto avx512 = reporter.medians.find("rowKernels/variant:2");
-    if (avx2 != reporter.medians.end() && avx512 != reporter.medians.end())
-        std::printf("AVX-512 / AVX2 row kernels: %.2f\n", avx512->second / avx2->second);
+    if (portable != reporter.medians.end() && avx2 != reporter.medians.end())
+        std::printf("AVX2 / portable row kernels: %.2f\n", avx2->second / portable->second);
     return 0;
 }

@@ -1,6 +1,8 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,10 +14,11 @@
 
 #include "overlay/overlay_window.h"
 #include "overlay/tavel_view.h"
-#include "platform/common/compositor.h"
-#include "platform/common/compositor_kernels.h"
+#include "platform/compositor/compositor.h"
+#include "platform/compositor/row_kernels.h"
 #include "platform/headless/control.h"
 #include "support/pixel_scene.h"
+#include "support/reference_render.h"
 
 namespace headless = platform::headless;
 using platform::Rect;
@@ -84,7 +87,7 @@ struct TransformCase {
 class CompositorTransformTest : public CompositorTest,
                                 public ::testing::WithParamInterface<TransformCase> {};
 
-TEST_P(CompositorTransformTest, TurnsTheLayerAboutItsOwnCentre) {
+TEST_P(CompositorTransformTest, TransformsTheLayerAboutItsOwnCentre) {
     const auto camera = codedFrame(4, 4);
     auto preview = previewOf(liveCamera(camera), {1, 0, 4, 4});
     preview->setAffineTransform(GetParam().transform);
@@ -109,14 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                               return std::pair{3 - s->first, y};
                           return std::nullopt;
                       }},
-        TransformCase{"Move", {1, 0, 0, 1, 2, 0}, [](int x, int y) { return within(x, y, 3); }},
-        TransformCase{"QuarterTurn",
-                      {0, 1, -1, 0, 0, 0},
-                      [](int x, int y) -> std::optional<std::pair<int, int>> {
-                          if (!within(x, y, 1))
-                              return std::nullopt;
-                          return std::pair{y, 4 - x};
-                      }}),
+        TransformCase{"Move", {1, 0, 0, 1, 2, 0}, [](int x, int y) { return within(x, y, 3); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct GravityCase {
@@ -195,51 +191,64 @@ TEST_F(CompositorTest, OpacityMultipliesDownTheTree) {
     EXPECT_PRED3(near, pixelAt(image, 1, 2), (Pixel{50, 50, 50, 64}), 1);
 }
 
-struct GradientCase {
+// A white camera layer under a gradient mask whose alpha runs from 0 to 1: each pixel shows the
+// mask's alpha.
+std::shared_ptr<platform::View> maskedWhiteCamera(std::shared_ptr<platform::GradientLayer> mask,
+                                                  int width, int height) {
+    mask->setFrame({0, 0, double(width), double(height)});
+    mask->setColors({{1, 1, 1, 0}, {1, 1, 1, 1}});
+    auto preview = std::make_shared<platform::CaptureVideoPreviewLayer>(
+        liveCamera(solidFrame(width, height, 255)));
+    preview->setFrame({0, 0, double(width), double(height)});
+    preview->setMask(std::move(mask));
+    auto view = std::make_shared<platform::View>(Rect{0, 0, double(width), double(height)});
+    view->setWantsLayer(true);
+    view->layer()->addSublayer(std::move(preview));
+    return view;
+}
+
+struct AxialCase {
     const char* name;
     std::vector<double> locations;
-    int grays[4];
+    int alphas[4];
 };
 
-class CompositorGradientTest : public CompositorTest,
-                               public ::testing::WithParamInterface<GradientCase> {};
+class CompositorAxialMaskTest : public CompositorTest,
+                                public ::testing::WithParamInterface<AxialCase> {};
 
-TEST_P(CompositorGradientTest, AxialGradientLayerDrawsItsStops) {
+TEST_P(CompositorAxialMaskTest, AxialMaskFollowsItsStops) {
     auto gradient = std::make_shared<platform::GradientLayer>();
-    gradient->setFrame({0, 0, 4, 1});
     gradient->setStartPoint({0, 0.5});
     gradient->setEndPoint({1, 0.5});
     gradient->setLocations(GetParam().locations);
-    gradient->setColors({{0, 0, 0, 1}, {1, 1, 1, 1}});
-    const auto image = render(compositor_, *viewHolding(gradient, 4, 1), 4, 1);
+    const auto image = render(compositor_, *maskedWhiteCamera(gradient, 4, 1), 4, 1);
     for (int x = 0; x < 4; ++x) {
-        const int g = GetParam().grays[x];
-        EXPECT_PRED3(near, pixelAt(image, x, 0), (Pixel{g, g, g, 255}), 1) << "at " << x;
+        const int a = GetParam().alphas[x];
+        EXPECT_PRED3(near, pixelAt(image, x, 0), (Pixel{a, a, a, a}), 1) << "at " << x;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Stops, CompositorGradientTest,
-    ::testing::Values(GradientCase{"SpreadEvenly", {}, {32, 96, 159, 223}},
-                      // Before the first stop the first colour holds, after the last the last.
-                      GradientCase{"HeldBeyondTheStops", {0.5, 0.75}, {0, 0, 128, 255}}),
+    Stops, CompositorAxialMaskTest,
+    ::testing::Values(AxialCase{"SpreadEvenly", {}, {32, 96, 159, 223}},
+                      // Before the first stop the first alpha holds, after the last the last.
+                      AxialCase{"HeldBeyondTheStops", {0.5, 0.75}, {0, 0, 128, 255}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A 9x7 layer with radii of half its width and a quarter of its height: 4.5 and 1.75 pixels.
-TEST_F(CompositorTest, RadialGradientHasARadiusAlongEachAxis) {
+// A 9x7 mask with radii of half its width and a quarter of its height: 4.5 and 1.75 pixels.
+TEST_F(CompositorTest, RadialMaskHasARadiusAlongEachAxis) {
     auto gradient = std::make_shared<platform::GradientLayer>();
-    gradient->setFrame({0, 0, 9, 7});
     gradient->setType(platform::GradientType::radial);
     gradient->setStartPoint({0.5, 0.5});
     gradient->setEndPoint({1.0, 0.75});
-    gradient->setColors({{0, 0, 0, 1}, {1, 1, 1, 1}});
-    const auto image = render(compositor_, *viewHolding(gradient, 9, 7), 9, 7);
+    const auto image = render(compositor_, *maskedWhiteCamera(gradient, 9, 7), 9, 7);
     struct Expected {
-        int x, y, gray;
+        int x, y, alpha;
     };
     for (const Expected& e : {Expected{4, 3, 0}, Expected{6, 3, 113}, Expected{8, 3, 227},
                               Expected{4, 4, 146}, Expected{4, 6, 255}, Expected{0, 0, 255}}) {
-        EXPECT_PRED3(near, pixelAt(image, e.x, e.y), (Pixel{e.gray, e.gray, e.gray, 255}), 1)
+        const int a = e.alpha;
+        EXPECT_PRED3(near, pixelAt(image, e.x, e.y), (Pixel{a, a, a, a}), 1)
             << "at " << e.x << ", " << e.y;
     }
 }
@@ -293,24 +302,6 @@ TEST_F(CompositorTest, AKeptCompositorDrawsLikeAFreshOne) {
     }
 }
 
-TEST_F(CompositorTest, WindowContentIsDrawnOverItsBackground) {
-    const auto camera = headless::asymmetricTestFrame();
-    auto view = std::make_shared<TavelView>(liveCamera(camera));
-    view->previewLayer()->setOpacity(0.12f);
-    platform::Window window({0, 0, 64, 48}, platform::windowStyleMaskBorderless,
-                            platform::BackingStoreType::buffered, false);
-    window.setBackgroundColor({1, 0, 0, 1});
-    window.setContentView(view);
-    const auto image = compositor_.snapshot(window);
-    ASSERT_EQ(image.width, 64);
-    ASSERT_EQ(image.height, 48);
-    EXPECT_EQ(pixelAt(image, 0, 0), (Pixel{0, 0, 255, 255}));
-    const Pixel shown = scaled(pixelAt(camera, 31, 24), 0.12);
-    const int underneath = 255 - shown.alpha;
-    EXPECT_PRED3(near, pixelAt(image, 32, 24),
-                 (Pixel{shown.blue, shown.green, shown.red + underneath, 255}), 1);
-}
-
 // What a window update may change of the picture before it, step after step.
 struct UpdateStep {
     const char* name;
@@ -338,11 +329,6 @@ TEST_F(CompositorTest, AnUpdatedWindowLooksLikeAFreshlyDrawnOne) {
         {"wider frame", [](auto&, auto&) { headless::setCameraFrame(solidFrame(64, 20, 200)); }},
         {"hidden", [](auto&, auto& v) { v.previewLayer()->setOpacity(0); }},
         {"shown again", [](auto&, auto& v) { v.previewLayer()->setOpacity(0.3f); }},
-        {"background",
-         [](auto& w, auto&) {
-             w.setBackgroundColor({0, 0.5, 1, 0.5});
-         }},
-        {"clear background", [](auto& w, auto&) { w.setBackgroundColor(platform::clearColor); }},
         {"camera stopped", [&](auto&, auto&) { session->stopRunning(); }},
         {"camera running", [&](auto&, auto&) { session->startRunning(); }},
         {"larger window",
@@ -412,51 +398,234 @@ TEST_F(CompositorTest, UpdatesLeaveTheCornersOutsideTheVignetteAlone) {
     EXPECT_LT(area, 96 * 64 * 3 / 4);
 }
 
-struct SamplingCase {
+// Smooth and asymmetric: red climbs to the right, green downwards, blue ripples.
+platform::VideoFrame smoothFrame(int width, int height) {
+    platform::VideoFrame frame{width, height, width * 4, {}};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const double ripple = std::sin(x / 5.0) * std::cos(y / 7.0);
+            frame.pixels.insert(frame.pixels.end(),
+                                {std::uint8_t(128 + 100 * ripple), std::uint8_t(y * 200 / height),
+                                 std::uint8_t(x * 200 / width), 255});
+        }
+    }
+    return frame;
+}
+
+// The largest difference of a channel between two neighbouring pixels.
+int steepest(const platform::VideoFrame& frame) {
+    int steepest = 0;
+    for (int y = 0; y < frame.height; ++y) {
+        for (int x = 0; x < frame.width; ++x) {
+            for (auto [nx, ny] : {std::pair{x + 1, y}, {x, y + 1}}) {
+                if (nx < frame.width && ny < frame.height) {
+                    const Pixel a = pixelAt(frame, x, y), b = pixelAt(frame, nx, ny);
+                    steepest =
+                        std::max({steepest, std::abs(a.blue - b.blue), std::abs(a.green - b.green),
+                                  std::abs(a.red - b.red), std::abs(a.alpha - b.alpha)});
+                }
+            }
+        }
+    }
+    return steepest;
+}
+
+struct ReferenceCase {
     const char* name;
-    int cameraWidth, cameraHeight, viewWidth, viewHeight;
+    platform::VideoFrame camera;
+    int viewWidth, viewHeight;
+    // Changes the overlay's tree, within what the compositor draws.
+    std::function<void(TavelView&, platform::GradientLayer& vignette)> change;
 };
 
-class CompositorSamplingTest : public CompositorTest,
-                               public ::testing::WithParamInterface<SamplingCase> {};
+void PrintTo(const ReferenceCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
-// The row kernels of the mirror-and-scale path against the plain per-pixel path, which a
-// hair of shear forces.
-TEST_P(CompositorSamplingTest, RowKernelsAgreeWithPixelByPixelSampling) {
-    const SamplingCase& c = GetParam();
-    auto view = std::make_shared<TavelView>(
-        liveCamera(headless::asymmetricTestFrame(c.cameraWidth, c.cameraHeight)));
+class CompositorReferenceTest : public CompositorTest,
+                                public ::testing::WithParamInterface<ReferenceCase> {};
+
+// The compositor's picture against the plain per-pixel one. The row kernels sample with weights
+// in 64ths, off by at most 1/128 of a pixel along each axis, which costs up to 1/128 of the
+// steepest step between neighbouring frame pixels per axis; with the rounding of the blended row,
+// of the coverage and of the result (half a level each, where the frame is not flat) and the
+// reference's own rounding, a channel stays within 2 + steepest / 64 of the reference; on a flat
+// frame only the two roundings of the coverage remain: within 1.
+TEST_P(CompositorReferenceTest, DrawsLikeThePixelByPixelReference) {
+    const ReferenceCase& c = GetParam();
+    auto view = std::make_shared<TavelView>(liveCamera(c.camera));
     view->setFrame({0, 0, double(c.viewWidth), double(c.viewHeight)});
     view->previewLayer()->setOpacity(1);
-    const auto rows = render(compositor_, *view, c.viewWidth, c.viewHeight);
-    view->previewLayer()->setAffineTransform({-1, 1e-12, 0, 1, 0, 0});
-    const auto pixels = render(compositor_, *view, c.viewWidth, c.viewHeight);
-    int wrong = 0;
+    auto vignette =
+        std::dynamic_pointer_cast<platform::GradientLayer>(view->previewLayer()->mask());
+    c.change(*view, *vignette);
+    const int steep = steepest(c.camera);
+    const int tolerance = steep == 0 ? 1 : 2 + (steep + 63) / 64;
+    const auto fast = render(compositor_, *view, c.viewWidth, c.viewHeight);
+    const auto expected = referenceRender(*view, c.viewWidth, c.viewHeight);
+    int wrong = 0, shown = 0;
     std::ostringstream firstWrong;
     for (int y = 0; y < c.viewHeight; ++y) {
         for (int x = 0; x < c.viewWidth; ++x) {
-            if (!near(pixelAt(rows, x, y), pixelAt(pixels, x, y), 3) && wrong++ == 0)
-                firstWrong << "at " << x << ", " << y << ": " << pixelAt(rows, x, y) << " vs "
-                           << pixelAt(pixels, x, y);
+            shown += pixelAt(expected, x, y).alpha > 0;
+            if (!near(pixelAt(fast, x, y), pixelAt(expected, x, y), tolerance) && wrong++ == 0)
+                firstWrong << "at " << x << ", " << y << ": " << pixelAt(fast, x, y) << " vs "
+                           << pixelAt(expected, x, y);
         }
     }
-    EXPECT_EQ(wrong, 0) << firstWrong.str();
+    EXPECT_EQ(wrong, 0) << firstWrong.str() << " (tolerance " << tolerance << ")";
+    EXPECT_GT(shown, c.viewWidth * c.viewHeight / 8) << "the case shows too little to compare";
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, CompositorSamplingTest,
-                         ::testing::Values(SamplingCase{"Enlarged", 64, 48, 96, 72},
-                                           SamplingCase{"EnlargedThreeTimesAndCropped", 40, 30, 96,
-                                                        120},
-                                           SamplingCase{"Shrunk", 128, 96, 48, 36}),
-                         [](const auto& info) { return std::string(info.param.name); });
+void keep(TavelView&, platform::GradientLayer&) {}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, CompositorReferenceTest,
+    ::testing::Values(
+        ReferenceCase{"Enlarged", smoothFrame(64, 48), 96, 72, keep},
+        ReferenceCase{"EnlargedThreeTimesAndCropped", smoothFrame(40, 30), 96, 120, keep},
+        ReferenceCase{"Shrunk", smoothFrame(128, 96), 48, 36, keep},
+        ReferenceCase{"SharpEdgesFaded", headless::asymmetricTestFrame(64, 48), 80, 60,
+                      [](TavelView& v, auto&) { v.previewLayer()->setOpacity(0.12f); }},
+        ReferenceCase{"AspectFitWithBars", smoothFrame(64, 48), 60, 80,
+                      [](TavelView& v, auto&) {
+                          v.previewLayer()->setVideoGravity(platform::VideoGravity::resizeAspect);
+                      }},
+        ReferenceCase{"Stretched", smoothFrame(64, 48), 90, 40,
+                      [](TavelView& v, auto&) {
+                          v.previewLayer()->setVideoGravity(platform::VideoGravity::resize);
+                      }},
+        ReferenceCase{"ScaledAndMovedPastTheClip", smoothFrame(64, 48), 96, 72,
+                      [](TavelView& v, auto&) {
+                          v.previewLayer()->setAffineTransform({-1.5, 0, 0, 0.75, 10, -5});
+                      }},
+        ReferenceCase{"OffCentreEllipseAtPartOpacity", smoothFrame(64, 48), 96, 72,
+                      [](TavelView& v, auto& vignette) {
+                          vignette.setStartPoint({0.4, 0.6});
+                          vignette.setEndPoint({1.0, 0.95});
+                          v.previewLayer()->setOpacity(0.4f);
+                      }},
+        ReferenceCase{"AxialMask", smoothFrame(64, 48), 96, 72,
+                      [](TavelView&, auto& vignette) {
+                          vignette.setType(platform::GradientType::axial);
+                          vignette.setStartPoint({0.9, 0.1});
+                          vignette.setEndPoint({0.2, 0.8});
+                          vignette.setLocations({0, 0.5, 1});
+                          vignette.setColors({{1, 1, 1, 0.2}, {1, 1, 1, 1}, {1, 1, 1, 0}});
+                      }},
+        ReferenceCase{"SmallerStretchedMaskAtHalfOpacity", smoothFrame(64, 48), 96, 72,
+                      [](TavelView&, auto& vignette) {
+                          vignette.setFrame({10, 5, 60, 30});
+                          vignette.setAffineTransform(platform::affineTransformMakeScale(-1, 2));
+                          vignette.setOpacity(0.5f);
+                      }},
+        ReferenceCase{"FullScreenMask", solidFrame(1280, 720, 255), 1920, 1080, keep}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct RejectionCase {
+    const char* name;
+    std::function<void(platform::Window&, TavelView&)> change;
+    const char* says;
+};
+
+class CompositorRejectionTest : public CompositorTest,
+                                public ::testing::WithParamInterface<RejectionCase> {};
+
+std::shared_ptr<platform::GradientLayer> fade() {
+    auto gradient = std::make_shared<platform::GradientLayer>();
+    gradient->setColors({{1, 1, 1, 1}, {1, 1, 1, 0}});
+    return gradient;
+}
+
+// A new canvas known to be transparent is written only where the picture reaches: the corners
+// (marked here) are never touched, and the rest is the picture.
+TEST_F(CompositorTest, ACanvasStartedClearIsWrittenOnlyWhereThePictureReaches) {
+    auto view = std::make_shared<TavelView>(liveCamera(headless::asymmetricTestFrame()));
+    view->previewLayer()->setOpacity(0.12f);
+    const auto window = makeOverlayWindow({0, 0, 96, 64}, view);
+    std::vector<std::uint8_t> pixels(96 * 64 * 4, 0);
+    const std::pair<int, int> corners[] = {{0, 0}, {95, 0}, {0, 63}, {95, 63}};
+    const auto at = [](int x, int y) { return std::size_t(y) * 96 * 4 + std::size_t(x) * 4; };
+    for (auto [x, y] : corners)
+        pixels[at(x, y)] = 0xAB;
+    compositor_.startOnClearCanvas(96, 64);
+    compositor_.updateWindow(*window, 96, 64, [&](const auto&) {
+        return platform::Canvas{pixels.data(), 96, 64, 96 * 4};
+    });
+    auto expected = compositor_.snapshot(*window).pixels;
+    for (auto [x, y] : corners) {
+        EXPECT_EQ(pixels[at(x, y)], 0xAB) << x << ", " << y;
+        expected[at(x, y)] = 0xAB;
+    }
+    EXPECT_EQ(pixels, expected);
+}
+
+// A tree beyond the compositor is refused, hidden or not, before a pixel is drawn.
+TEST_P(CompositorRejectionTest, RefusesATreeItCannotDraw) {
+    auto view = std::make_shared<TavelView>(liveCamera(smoothFrame(64, 48)));
+    const auto window = makeOverlayWindow({0, 0, 64, 48}, view);
+    GetParam().change(*window, *view);
+    std::vector<std::uint8_t> pixels(64 * 48 * 4, 0xAB);
+    const auto untouched = pixels;
+    bool began = false;
+    try {
+        compositor_.updateWindow(*window, 64, 48, [&](const auto&) {
+            began = true;
+            return platform::Canvas{pixels.data(), 64, 48, 64 * 4};
+        });
+        ADD_FAILURE() << "drawn";
+    } catch (const platform::UnsupportedLayerTree& e) {
+        EXPECT_THAT(e.what(), ::testing::HasSubstr(GetParam().says));
+    }
+    EXPECT_FALSE(began);
+    EXPECT_EQ(pixels, untouched);
+    EXPECT_THROW(compositor_.snapshot(*window), platform::UnsupportedLayerTree);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, CompositorRejectionTest,
+    ::testing::Values(
+        RejectionCase{"TurnedCamera",
+                      [](auto&, TavelView& v) {
+                          v.previewLayer()->setAffineTransform({0, 1, -1, 0, 0, 0});
+                      },
+                      "turned or sheared"},
+        RejectionCase{"ShearedMask",
+                      [](auto&, TavelView& v) {
+                          v.previewLayer()->mask()->setAffineTransform({1, 0, 0.5, 1, 0, 0});
+                      },
+                      "turned or sheared"},
+        RejectionCase{"GradientAsContent",
+                      [](auto&, TavelView& v) { v.layer()->addSublayer(fade()); },
+                      "gradients only as masks"},
+        RejectionCase{"CameraAsMask",
+                      [](auto&, TavelView& v) {
+                          v.previewLayer()->setMask(
+                              std::make_shared<platform::CaptureVideoPreviewLayer>(
+                                  v.previewLayer()->session()));
+                      },
+                      "not a gradient"},
+        RejectionCase{"TwoCameras",
+                      [](auto&, TavelView& v) {
+                          v.layer()->addSublayer(
+                              std::make_shared<platform::CaptureVideoPreviewLayer>(
+                                  v.previewLayer()->session()));
+                      },
+                      "more than one camera layer"},
+        RejectionCase{"TwoMasks", [](auto&, TavelView& v) { v.layer()->setMask(fade()); },
+                      "more than one mask"},
+        RejectionCase{"WindowBackground",
+                      [](platform::Window& w, auto&) {
+                          w.setBackgroundColor({1, 0, 0, 1});
+                      },
+                      "background"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Random rows through maps that enlarge, keep, mirror and shrink, over spans starting and ending
-// anywhere: every vector kernel this processor runs must give the portable kernels' bytes exactly.
+// anywhere: the vector kernels must give the portable kernels' bytes exactly.
 TEST(RowKernelsTest, VectorKernelsMatchThePortableOnes) {
-    const std::pair<const char*, const platform::compositing::RowKernels*> variants[] = {
-        {"AVX2", platform::compositing::avx2RowKernels()},
-        {"AVX-512", platform::compositing::avx512RowKernels()}};
-    if (!variants[0].second && !variants[1].second)
+    const auto* vector = platform::compositing::avx2RowKernels();
+    if (!vector)
         GTEST_SKIP() << "this processor has no vector kernels";
     const auto& portable = platform::compositing::portableRowKernels();
     std::mt19937 random(7);
@@ -470,32 +639,25 @@ TEST(RowKernelsTest, VectorKernelsMatchThePortableOnes) {
     const auto row0 = bytes(4 * sourceWidth), row1 = bytes(4 * sourceWidth);
     const auto blended = bytes(4 * (sourceWidth + 16));
     const auto factors = bytes(canvasWidth);
-    for (const auto& [name, vector] : variants) {
-        if (!vector)
-            continue;
-        for (unsigned weight : {0u, 1u, 31u, 32u, 63u}) {
-            std::vector<std::uint8_t> expected(4 * sourceWidth), actual(4 * sourceWidth);
-            portable.blendRows(row0.data(), row1.data(), weight, expected.data(), 3, 97);
-            vector->blendRows(row0.data(), row1.data(), weight, actual.data(), 3, 97);
-            EXPECT_EQ(actual, expected) << name << ", weight " << weight;
+    for (unsigned weight : {0u, 1u, 31u, 32u, 63u}) {
+        std::vector<std::uint8_t> expected(4 * sourceWidth), actual(4 * sourceWidth);
+        portable.blendRows(row0.data(), row1.data(), weight, expected.data(), 3, 97);
+        vector->blendRows(row0.data(), row1.data(), weight, actual.data(), 3, 97);
+        EXPECT_EQ(actual, expected) << "weight " << weight;
+    }
+    for (double scale : {1.5, -1.5, 1.0, -1.0, 3.0, -0.6, 0.9}) {
+        platform::compositing::ColumnTaps taps;
+        taps.resize(canvasWidth);
+        for (int x = 0; x < canvasWidth; ++x) {
+            const double at = scale > 0 ? (x + 0.5) / scale : sourceWidth + (x + 0.5) / scale;
+            const double p = std::clamp(at - 0.5, 0.0, sourceWidth - 1.0);
+            taps.set(x, int(p), unsigned(random() % 64));
         }
-        for (double scale : {1.5, -1.5, 1.0, -1.0, 3.0, -0.6, 0.9}) {
-            platform::compositing::ColumnTaps taps;
-            taps.resize(canvasWidth);
-            for (int x = 0; x < canvasWidth; ++x) {
-                const double at = scale > 0 ? (x + 0.5) / scale : sourceWidth + (x + 0.5) / scale;
-                const double p = std::clamp(at - 0.5, 0.0, sourceWidth - 1.0);
-                taps.set(x, int(p), unsigned(random() % 64));
-            }
-            for (auto [x0, x1] :
-                 {std::pair{0, canvasWidth}, {5, 140}, {13, 20}, {8, 16}, {3, 40}}) {
-                std::vector<std::uint8_t> expected(4 * canvasWidth), actual(4 * canvasWidth);
-                portable.resampleSpan(blended.data(), taps, factors.data(), expected.data(), x0,
-                                      x1);
-                vector->resampleSpan(blended.data(), taps, factors.data(), actual.data(), x0, x1);
-                EXPECT_EQ(actual, expected)
-                    << name << ", scale " << scale << ", span " << x0 << "-" << x1;
-            }
+        for (auto [x0, x1] : {std::pair{0, canvasWidth}, {5, 140}, {13, 20}, {8, 16}, {3, 40}}) {
+            std::vector<std::uint8_t> expected(4 * canvasWidth), actual(4 * canvasWidth);
+            portable.resampleSpan(blended.data(), taps, factors.data(), expected.data(), x0, x1);
+            vector->resampleSpan(blended.data(), taps, factors.data(), actual.data(), x0, x1);
+            EXPECT_EQ(actual, expected) << "scale " << scale << ", span " << x0 << "-" << x1;
         }
     }
 }

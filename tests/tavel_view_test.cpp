@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "overlay/tavel_view.h"
-#include "platform/common/compositor.h"
+#include "platform/compositor/compositor.h"
 #include "platform/headless/control.h"
 #include "support/pixel_scene.h"
 

@@ -12,34 +12,17 @@ the measured seconds gives its share of one core; peak memory is the program's r
 high-water mark. Run through run-wayland.sh beside this file (as root: the sway rig needs
 namespaces of its own)."""
 
-import argparse
 import time
 
 from camera_desktop import launch
 from cameras import PluginCamera
 from desktop import Desktop, wait_until
 from picture import CENTRE
-from process_bench import cpu_seconds, peak_mib, print_side_by_side
+from side_by_side import Side, measure_side_by_side, print_side_by_side, timing
 from sway_desktop import SwayDesktop
 
 BENEATH = (40, 80, 144)
 ROLES = ("program", "display server", "compositor", "all three")
-
-
-class Side:
-    def __init__(self, pids):
-        self.pids = pids
-        self.cpu = {}
-        self.peak = 0.0
-
-    def sample(self):
-        return {role: cpu_seconds(pid) for role, pid in self.pids.items()}
-
-    def finish(self, before, wall):
-        after = self.sample()
-        self.cpu = {role: 100 * (after[role] - before[role]) / wall for role in self.pids}
-        self.cpu["all three"] = sum(self.cpu.values())
-        self.peak = peak_mib(self.pids["program"])
 
 
 def measure(seconds, warm_up):
@@ -57,15 +40,10 @@ def measure(seconds, warm_up):
             wait_until(lambda: x11.pixel(*CENTRE) != BENEATH, "the overlay's picture on X11")
             time.sleep(warm_up)
             sides = [Side({"program": on_sway.process.pid, "display server": sway.xwayland_pid(),
-                           "compositor": sway.sway.pid}),
+                           "compositor": sway.sway.pid}, "program", total="all three"),
                      Side({"program": on_x11.process.pid, "display server": x11.xvfb.pid,
-                           "compositor": x11.compositor.pid})]
-            before = [side.sample() for side in sides]
-            start = time.monotonic()
-            time.sleep(seconds)
-            wall = time.monotonic() - start
-            for side, sampled in zip(sides, before):
-                side.finish(sampled, wall)
+                           "compositor": x11.compositor.pid}, "program", total="all three")]
+            measure_side_by_side(sides, seconds)
             for program in (on_sway, on_x11):
                 if program.process.poll() is not None:
                     raise AssertionError("a program ended during the measurement")
@@ -84,13 +62,8 @@ def report(wayland, x11, seconds):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--seconds", type=int, default=20, help="measured time (default 20)")
-    parser.add_argument("--warm-up", type=float, default=3.0,
-                        help="seconds both run before the measurement (default 3)")
-    arguments = parser.parse_args()
-    wayland, x11 = measure(arguments.seconds, arguments.warm_up)
-    report(wayland, x11, arguments.seconds)
+    seconds, warm_up = timing(__doc__, 20, 3.0)
+    report(*measure(seconds, warm_up), seconds)
 
 
 if __name__ == "__main__":

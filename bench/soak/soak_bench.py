@@ -7,13 +7,13 @@ hides and comes back and the capture session stops and starts. Resident memory, 
 descriptors and threads are sampled once the program is up and warmed, every minute, and at the
 end; the report gives the end against the start. Run through run.sh beside this file."""
 
-import argparse
 import os
 import time
 
 from camera_desktop import launch
 from cameras import PluginCamera
 from desktop import Desktop, stop
+from side_by_side import timing
 
 BENEATH = (40, 80, 144)
 TOGGLE_INTERVAL = 0.5
@@ -82,12 +82,9 @@ def report(samples, toggles, busy_cycles, syncs):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--seconds", type=int, default=600, help="soak time (default 600)")
-    parser.add_argument("--warm-up", type=float, default=5.0,
-                        help="seconds the program runs before the first sample (default 5)")
-    arguments = parser.parse_args()
-    report(*soak(arguments.seconds, arguments.warm_up))
+    seconds, warm_up = timing(__doc__, 600, 5.0, "soak time",
+                              "seconds the program runs before the first sample")
+    report(*soak(seconds, warm_up))
 
 
 if __name__ == "__main__":

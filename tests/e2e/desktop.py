@@ -46,6 +46,29 @@ def stop(process, sig=signal.SIGTERM):
         process.wait()
 
 
+class WriteWatch:
+    """Everything done to an X window from now on, as x11_query's watch-writes reports it."""
+
+    def __init__(self, desktop, window):
+        self.desktop = desktop
+        self.window = window
+        self.process = subprocess.Popen([X11_TOOL, "watch-writes", str(window)], env=desktop.env,
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                        text=True, preexec_fn=die_with_parent)
+        if self.process.stdout.readline().strip() != "ready":
+            stop(self.process)
+            raise AssertionError("could not watch window %d" % window)
+
+    def changes(self):
+        """Ends the watch; the changes the server made before this call, in order."""
+        try:
+            self.desktop.query("mark", str(self.window))
+            lines, _ = self.process.communicate(timeout=30)
+        finally:
+            stop(self.process)
+        return lines.splitlines()
+
+
 class Window:
     def __init__(self, fields):
         self.id = int(fields[0])

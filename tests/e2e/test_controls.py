@@ -2,7 +2,7 @@
 
 import unittest
 
-from desktop import SCREEN_HEIGHT, SCREEN_WIDTH, Desktop, wait_until
+from desktop import SCREEN_HEIGHT, SCREEN_WIDTH, Desktop, WriteWatch, wait_until
 from expectations import close, overlay_pixel
 from program import Program
 
@@ -70,6 +70,36 @@ class ControlsTest(unittest.TestCase):
                    lambda: "the overlay at 0.6; centre shows %s, expected %s" %
                    (self.desktop.pixel(*CENTRE), overlay_pixel(*CENTRE, 0.6, BENEATH)))
         self.assertEqual(self.later_syncs(), [])
+
+    def test_the_controls_change_no_more_of_the_overlay_window_than_they_must(self):
+        def hide_and_show():
+            self.desktop.xdotool("key", "super+alt+g")
+            self.program.wait_for_overlay(viewable=False)
+            self.desktop.xdotool("key", "super+alt+g")
+
+        # Properties, input shape and mapping; not the raises ("configure") with which the
+        # overlay answers the menu opening above it.
+        cases = [
+            ("an opacity step", lambda: self.program.choose_in_menu(*OPACITY_TO_MAXIMUM), []),
+            ("a hide and a show, two syncs", hide_and_show, ["unmap", "map"]),
+        ]
+        overlay = self.program.wait_for_overlay(viewable=True)
+        wait_until(lambda: self.shows(0.12), "the overlay at 0.12")
+        # What they must leave alone is there from the start: above, on every desktop, out of
+        # the task bar and pager.
+        self.assertEqual(self.desktop.query("property", str(overlay.id), "_NET_WM_STATE").split(),
+                         ["_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY",
+                          "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"])
+        self.assertEqual(self.desktop.query("property", str(overlay.id), "_NET_WM_DESKTOP"),
+                         "%d\n" % 0xFFFFFFFF)
+        for name, act, expected in cases:
+            with self.subTest(name):
+                watch = WriteWatch(self.desktop, overlay.id)
+                act()
+                self.program.wait_for_overlay(viewable=True)
+                wait_until(lambda: self.shows(0.6), "the overlay at 0.6")
+                changes = [change for change in watch.changes() if change != "configure"]
+                self.assertEqual(changes, expected)
 
 
 

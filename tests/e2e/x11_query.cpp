@@ -12,6 +12,14 @@
 //   hold-hot-key [KEY]    grabs Super+Alt+KEY (G when not given; without lock keys) as another
 //                         program would, prints "held", then "press" for each press it gets,
 //                         until killed
+//   property WINDOW NAME  the window's 32-bit property NAME, a value a line: atoms by name,
+//                         other values as unsigned numbers; nothing when it is missing
+//   watch-writes WINDOW   prints "ready", then a line for each change made to the window:
+//                         "property NAME", "shape", "configure", "map" or "unmap"; it ends when
+//                         `mark` sets the marker property, which comes after everything the
+//                         server did before it
+//   mark WINDOW           sets the marker property on the window
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 #include <cstdio>
@@ -197,6 +205,69 @@ int holdHotKey(const Display& d, char key) {
     return 0;
 }
 
+int printProperty(const Display& d, xcb_window_t window, const char* name) {
+    auto reply = own(xcb_get_property_reply(
+        d.connection,
+        xcb_get_property(d.connection, 0, window, atom(d, name), XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
+        nullptr));
+    if (!reply)
+        return 1;
+    if (reply->format != 32)
+        return 0;
+    const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    for (int i = 0; i < xcb_get_property_value_length(reply.get()) / 4; ++i) {
+        if (reply->type == XCB_ATOM_ATOM)
+            std::printf("%s\n", atomName(d, data[i]).c_str());
+        else
+            std::printf("%u\n", data[i]);
+    }
+    return 0;
+}
+
+constexpr const char* markerProperty = "TAVELIN_TEST_MARK";
+
+int watchWrites(const Display& d, xcb_window_t window) {
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(d.connection, window, XCB_CW_EVENT_MASK, &mask);
+    const auto* shape = xcb_get_extension_data(d.connection, &xcb_shape_id);
+    if (!shape || !shape->present)
+        return 1;
+    xcb_shape_select_input(d.connection, window, 1);
+    const xcb_atom_t marker = atom(d, markerProperty);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    while (auto event = own(xcb_wait_for_event(d.connection))) {
+        const int type = event->response_type & 0x7f;
+        if (type == XCB_PROPERTY_NOTIFY) {
+            const auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event.get());
+            if (notify->atom == marker)
+                return 0;
+            std::printf("property %s\n", atomName(d, notify->atom).c_str());
+        } else if (type == shape->first_event + XCB_SHAPE_NOTIFY) {
+            std::printf("shape\n");
+        } else if (type == XCB_CONFIGURE_NOTIFY) {
+            std::printf("configure\n");
+        } else if (type == XCB_MAP_NOTIFY) {
+            std::printf("map\n");
+        } else if (type == XCB_UNMAP_NOTIFY) {
+            std::printf("unmap\n");
+        } else if (type == XCB_DESTROY_NOTIFY) {
+            return 1;
+        }
+        std::fflush(stdout);
+    }
+    return 1;
+}
+
+int mark(const Display& d, xcb_window_t window) {
+    const char value = 1;
+    auto error = own(xcb_request_check(
+        d.connection,
+        xcb_change_property_checked(d.connection, XCB_PROP_MODE_REPLACE, window,
+                                    atom(d, markerProperty), XCB_ATOM_CARDINAL, 8, 1, &value)));
+    return error ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -230,9 +301,16 @@ int main(int argc, char** argv) {
         return watchPixel(d, std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
     if (command == "hold-hot-key" && (argc == 2 || (argc == 3 && std::strlen(argv[2]) == 1)))
         return holdHotKey(d, argc == 3 ? argv[2][0] : 'g');
+    if (command == "property" && argc == 4)
+        return printProperty(d, xcb_window_t(std::strtoul(argv[2], nullptr, 0)), argv[3]);
+    if (command == "watch-writes" && argc == 3)
+        return watchWrites(d, xcb_window_t(std::strtoul(argv[2], nullptr, 0)));
+    if (command == "mark" && argc == 3)
+        return mark(d, xcb_window_t(std::strtoul(argv[2], nullptr, 0)));
     std::fprintf(stderr,
                  "usage: %s owner SELECTION | windows | stack | pixels X Y W H | focus | "
-                 "watch-pixel X Y RRGGBB | hold-hot-key [KEY]\n",
+                 "watch-pixel X Y RRGGBB | hold-hot-key [KEY] | property WINDOW NAME | "
+                 "watch-writes WINDOW | mark WINDOW\n",
                  argv[0]);
     return 2;
 }

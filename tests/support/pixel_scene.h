@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "platform/camera.h"
-#include "platform/common/compositor.h"
+#include "platform/compositor/compositor.h"
 #include "platform/desktop.h"
 
 // A running headless camera session that delivers `frame`. Call after headless::reset().

@@ -4,9 +4,9 @@
 
 #include <utility>
 
+#include "platform/common/launch_timeline.h"
 #include "platform/linux/camera/backend_thread.h"
 #include "platform/linux/camera/device_monitor.h"
-#include "platform/linux/camera/frame_copy.h"
 #include "platform/linux/camera/gst_setup.h"
 #include "platform/linux/camera/yuy2_rows.h"
 #include "platform/linux/visibility/visible_capture_session.h"
@@ -76,6 +76,20 @@ void deleteWeak(gpointer weak) {
 
 }  // namespace
 
+void loadPipelineElements() {
+    ensureGstreamer();
+    for (const char* name : {preferFactory, convertFactory, sinkFactory}) {
+        GstElementFactory* factory = gst_element_factory_find(name);
+        if (!factory) {
+            continue;
+        }
+        if (GstPluginFeature* loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(factory))) {
+            gst_object_unref(loaded);
+        }
+        gst_object_unref(factory);
+    }
+}
+
 SessionCore::~SessionCore() {
     std::lock_guard lock(stateMutex_);
     following_.reset();
@@ -83,6 +97,7 @@ SessionCore::~SessionCore() {
 }
 
 void SessionCore::dismantle() {
+    picture_.close();
     if (busWatch_) {
         g_source_destroy(busWatch_);
         g_source_unref(busWatch_);
@@ -145,7 +160,7 @@ bool SessionCore::build(GstElement* source) {
     // cost time, a camera picture has noise enough, and it is shown faint and vignetted. This
     // brings the path below GStreamer's default conversion in CPU use.
     g_object_set(convert, "dither", 0, "chroma-mode", 3, nullptr);
-    const bool vectorRows = avx2Yuy2Row() || avx512Yuy2Row();
+    const bool vectorRows = avx2Yuy2Row() != nullptr;
     GstCaps* delivered = gst_caps_from_string(vectorRows ? deliveredCaps : deliveredBgraCaps);
     // One buffer, the newest: a slow reader gets the present, not a backlog. No clock sync and
     // no preroll: the camera is live and frames are shown as they come.
@@ -200,6 +215,8 @@ void SessionCore::startLocked() {
         return;
     }
     limiter_.reset();
+    markLaunchPhase(LaunchPhase::cameraAsked);
+    picture_.open();
     if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         gst_element_set_state(pipeline_, GST_STATE_NULL);
         return;
@@ -258,10 +275,7 @@ void SessionCore::resume(ObjectPtr<GstDevice> device) {
 }
 
 void SessionCore::forgetPicture() {
-    {
-        std::lock_guard lock(frameMutex_);
-        latest_.reset();
-    }
+    picture_.forget();
     std::function<void()> handler;
     {
         std::lock_guard lock(handlerMutex_);
@@ -274,14 +288,14 @@ void SessionCore::forgetPicture() {
 
 void SessionCore::halt() {
     if (running_) {
+        picture_.close();
         gst_element_set_state(pipeline_, GST_STATE_NULL);
         running_ = false;
     }
 }
 
-std::shared_ptr<const VideoFrame> SessionCore::latest() const {
-    std::lock_guard lock(frameMutex_);
-    return latest_;
+std::shared_ptr<const VideoFrame> SessionCore::latest() {
+    return picture_.picture();
 }
 
 void SessionCore::setHandler(std::function<void()> handler) {
@@ -301,40 +315,10 @@ GstFlowReturn SessionCore::onSample(GstAppSink* sink, gpointer self) {
 }
 
 void SessionCore::deliver(GstSample* sample) {
-    GstVideoInfo info;
-    GstVideoFrame mapped;
-    if (!gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) ||
-        !gst_video_frame_map(&mapped, &info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
+    if (!picture_.offer(sample, cameraHasAlpha_)) {
         return;
     }
-    std::shared_ptr<VideoFrame> frame;
-    {
-        std::lock_guard lock(frameMutex_);
-        frame = std::move(spare_);
-    }
-    if (!frame) {
-        frame = std::make_shared<VideoFrame>();
-    }
-    const auto* pixels = static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&mapped, 0));
-    const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&mapped, 0);
-    if (GST_VIDEO_FRAME_FORMAT(&mapped) == GST_VIDEO_FORMAT_YUY2) {
-        convertYuy2ToBgra(pixels, stride, GST_VIDEO_FRAME_WIDTH(&mapped),
-                          GST_VIDEO_FRAME_HEIGHT(&mapped), yuvMatrixOf(info), *frame);
-    } else {
-        copyOpaqueBgra(pixels, stride, GST_VIDEO_FRAME_WIDTH(&mapped),
-                       GST_VIDEO_FRAME_HEIGHT(&mapped), cameraHasAlpha_, *frame);
-    }
-    gst_video_frame_unmap(&mapped);
-    std::shared_ptr<const VideoFrame> previous;
-    {
-        std::lock_guard lock(frameMutex_);
-        previous = std::exchange(latest_, std::move(frame));
-    }
-    // Once replaced, nobody can take a new reference to it; if ours is the last, it is free.
-    if (previous && previous.use_count() == 1) {
-        std::lock_guard lock(frameMutex_);
-        spare_ = std::const_pointer_cast<VideoFrame>(std::move(previous));
-    }
+    markLaunchPhase(LaunchPhase::firstFrameReceived);
     std::function<void()> handler;
     {
         std::lock_guard lock(handlerMutex_);
@@ -367,6 +351,12 @@ GstPadProbeReturn SessionCore::onCameraBuffer(GstPad*, GstPadProbeInfo* info, gp
 
 gboolean SessionCore::onBusMessage(GstBus*, GstMessage* message, gpointer weakSelf) {
     GstMessageType type = GST_MESSAGE_TYPE(message);
+    if (type == GST_MESSAGE_STATE_CHANGED && GST_IS_PIPELINE(GST_MESSAGE_SRC(message))) {
+        GstState now = GST_STATE_NULL;
+        gst_message_parse_state_changed(message, nullptr, &now, nullptr);
+        if (now == GST_STATE_PLAYING)
+            markLaunchPhase(LaunchPhase::cameraPlaying);
+    }
     if (type == GST_MESSAGE_ERROR || type == GST_MESSAGE_EOS) {
         if (auto self = static_cast<std::weak_ptr<SessionCore>*>(weakSelf)->lock()) {
             self->fail();

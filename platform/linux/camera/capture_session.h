@@ -11,12 +11,18 @@
 #include "platform/camera.h"
 #include "platform/linux/camera/capture_input.h"
 #include "platform/linux/camera/frame_rate_limiter.h"
+#include "platform/linux/camera/latest_picture.h"
 
 namespace platform::gst {
 
+// Loads the plugins of the pipeline's own elements (everything but the camera's source), which
+// the first pipeline would otherwise load while the camera waits.
+void loadPipelineElements();
+
 // The pipeline: camera ! preferred modes ! videoconvertscale ! YUY2 or BGRA at most 1280x720 !
-// appsink, thinned to 30 frames a second; YUY2 is turned into BGRA as frames arrive. A camera that
-// is unplugged stops the pipeline, and the same camera plugged in again resumes it. State changes
+// appsink, thinned to 30 frames a second; YUY2 is turned into BGRA when the picture is asked for.
+// A camera that is unplugged stops the pipeline, and the same camera plugged in again resumes it.
+// State changes
 // happen on the caller's thread (a background queue), or on the backend thread when a failure or
 // the camera's removal stops it; never on a streaming thread, where they would deadlock.
 class SessionCore : public std::enable_shared_from_this<SessionCore> {
@@ -28,7 +34,7 @@ public:
     bool running() const;
     void start();
     void stop();
-    std::shared_ptr<const VideoFrame> latest() const;
+    std::shared_ptr<const VideoFrame> latest();
     void setHandler(std::function<void()> handler);
 
 private:
@@ -68,10 +74,7 @@ private:
     // Whether the camera's own format carries alpha, which the converter would pass on.
     bool cameraHasAlpha_ = true;
 
-    mutable std::mutex frameMutex_;
-    std::shared_ptr<const VideoFrame> latest_;
-    // The frame before the newest, once nobody else holds it: its storage is reused.
-    std::shared_ptr<VideoFrame> spare_;
+    LatestPicture picture_;
 
     std::mutex handlerMutex_;
     std::function<void()> handler_;

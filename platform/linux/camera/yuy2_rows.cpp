@@ -1,5 +1,7 @@
 #include "platform/linux/camera/yuy2_rows.h"
 
+#include "platform/common/vector_variants.h"
+
 namespace platform::gst {
 namespace {
 
@@ -15,10 +17,7 @@ Yuy2Row portableYuy2Row() {
 }
 
 Yuy2Row yuy2Row() {
-    static const Yuy2Row best = avx512Yuy2Row() ? avx512Yuy2Row()
-                                : avx2Yuy2Row() ? avx2Yuy2Row()
-                                                : portableYuy2Row();
-    return best;
+    return fastestVariant(portableYuy2Row(), avx2Yuy2Row());
 }
 
 }  // namespace platform::gst

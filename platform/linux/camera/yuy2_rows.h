@@ -16,8 +16,6 @@ using Yuy2Row = void (*)(const std::uint8_t* yuy2, std::uint8_t* bgra, int width
 Yuy2Row portableYuy2Row();
 // Null unless this processor runs AVX2.
 Yuy2Row avx2Yuy2Row();
-// Null unless this processor runs AVX-512 (F and BW).
-Yuy2Row avx512Yuy2Row();
 // The fastest variant this processor runs.
 Yuy2Row yuy2Row();
 

@@ -1,18 +1,20 @@
 #include "platform/linux/camera/yuy2_rows.h"
 
-#if defined(__x86_64__)
+#include "platform/common/vector_variants.h"
+
+#if TAVELIN_X86_64
 #include <immintrin.h>
 #endif
 
 namespace platform::gst {
 
-#if defined(__x86_64__)
+#if TAVELIN_X86_64
 namespace {
 
 // Sixteen pixels at a time: byte shuffles spread Y, Cb and Cr into 16-bit lanes, one rounding
 // high multiply per term, saturating sums, then the bytes are packed and interleaved into BGRA.
-__attribute__((target("avx2"))) void yuy2RowAvx2(const std::uint8_t* yuy2, std::uint8_t* bgra,
-                                                 int width, const YuvMatrix& m) {
+TAVELIN_AVX2 void yuy2RowAvx2(const std::uint8_t* yuy2, std::uint8_t* bgra, int width,
+                              const YuvMatrix& m) {
     const __m256i lumaBytes =
         _mm256_setr_epi8(0, -1, 2, -1, 4, -1, 6, -1, 8, -1, 10, -1, 12, -1, 14, -1, 0, -1, 2, -1, 4,
                          -1, 6, -1, 8, -1, 10, -1, 12, -1, 14, -1);
@@ -64,8 +66,7 @@ __attribute__((target("avx2"))) void yuy2RowAvx2(const std::uint8_t* yuy2, std::
 }  // namespace
 
 Yuy2Row avx2Yuy2Row() {
-    static const bool supported = __builtin_cpu_supports("avx2");
-    return supported ? yuy2RowAvx2 : nullptr;
+    return runnableAvx2(yuy2RowAvx2);
 }
 
 #else

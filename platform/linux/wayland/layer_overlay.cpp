@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include "platform/common/launch_timeline.h"
+
 namespace platform::linux_desktop::wayland {
 
 namespace {
@@ -54,9 +56,16 @@ LayerOverlay::~LayerOverlay() {
 }
 
 void LayerOverlay::modelChanged() {
+    modelStale_ = true;
+    scheduleDraw();
+}
+
+void LayerOverlay::applyModel() {
+    if (!modelStale_)
+        return;
+    modelStale_ = false;
     frames_.watch(model_);
     updateSurface();
-    scheduleDraw();
 }
 
 void LayerOverlay::outputsChanged() {
@@ -132,6 +141,7 @@ void LayerOverlay::destroySurface() {
     }
     configured_ = false;
     outputName_ = 0;
+    scaleSent_ = {};
 }
 
 void LayerOverlay::configure(std::uint32_t serial, std::uint32_t width, std::uint32_t height) {
@@ -163,11 +173,17 @@ bool LayerOverlay::ensureBuffers(const Output& output) {
         fresh_ = true;
         if (!buffers_)
             return false;
+        compositor_.startOnClearCanvas(width, height);
     }
-    if (viewport_)
-        wp_viewport_set_destination(viewport_, surfaceWidth_, surfaceHeight_);
-    else
-        wl_surface_set_buffer_scale(surface_, scale);
+    // Surface state the next commit carries; sent only when it differs from the last sent.
+    const SurfaceScale wanted{viewport_ ? surfaceWidth_ : 0, viewport_ ? surfaceHeight_ : 0, scale};
+    if (wanted != scaleSent_) {
+        if (viewport_)
+            wp_viewport_set_destination(viewport_, surfaceWidth_, surfaceHeight_);
+        else
+            wl_surface_set_buffer_scale(surface_, scale);
+        scaleSent_ = wanted;
+    }
     return true;
 }
 
@@ -176,11 +192,13 @@ void LayerOverlay::scheduleDraw() {
     if (drawScheduled_)
         return;
     drawScheduled_ = true;
-    // The model may be mid-way through a change; it is drawn once control is back in the loop.
+    // The model may be mid-way through a change (one sync changes it several times): it is
+    // applied and drawn once control is back in the loop.
     QTimer::singleShot(0, [this, alive = std::weak_ptr<bool>(alive_)] {
         if (!alive.lock())
             return;
         drawScheduled_ = false;
+        applyModel();
         draw();
     });
 }
@@ -213,6 +231,10 @@ void LayerOverlay::draw() {
         for (const PixelRect& r : changed)
             wl_surface_damage_buffer(surface_, r.x, r.y, r.width, r.height);
     }
+    if (fresh_)
+        markLaunchPhase(LaunchPhase::overlayMapped);
+    if (frames_.frameSeen())
+        markLaunchPhase(LaunchPhase::firstFrameDrawn);
     fresh_ = false;
     frameCallback_ = wl_surface_frame(surface_);
     wl_callback_add_listener(frameCallback_, &frameListener, this);

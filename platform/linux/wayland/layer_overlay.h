@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/common/compositor.h"
+#include "platform/compositor/compositor.h"
 #include "platform/desktop.h"
 #include "platform/linux/frame_watch.h"
 #include "platform/linux/wayland/connection.h"
@@ -34,6 +34,8 @@ private:
     static const wl_callback_listener frameListener;
 
     void modelChanged();
+    // Brings the surface up to the model, where a model change asks for it.
+    void applyModel();
     // Makes, moves or removes the surface as the model's visibility and frame ask.
     void updateSurface();
     // The output the window's frame starts on, else the first.
@@ -41,6 +43,7 @@ private:
     void createSurface(Output& output);
     void destroySurface();
     void configure(std::uint32_t serial, std::uint32_t width, std::uint32_t height);
+    // Applies the model and draws once the event loop has finished its turn.
     void scheduleDraw();
     void draw();
     // The buffer size that covers the output pixel for pixel, and the surface size it shows at.
@@ -63,6 +66,15 @@ private:
     int surfaceHeight_ = 0;
     // The surface shows nothing of ours yet: the next picture is sent whole.
     bool fresh_ = true;
+    // The viewport's destination (0 x 0 without a viewport) and buffer scale last sent.
+    struct SurfaceScale {
+        int width = 0;
+        int height = 0;
+        int scale = 1;
+        bool operator==(const SurfaceScale&) const = default;
+    };
+    SurfaceScale scaleSent_;
+    bool modelStale_ = false;
     bool dirty_ = false;
     bool drawScheduled_ = false;
     // Cleared when the overlay goes, so timers already posted do nothing.

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/common/compositor.h"
+#include "platform/compositor/compositor.h"
 
 namespace platform::linux_desktop::wayland {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/common/compositor.h"
+#include "platform/compositor/compositor.h"
 #include "platform/linux/wayland/picture_ring.h"
 #include "platform/linux/wayland/protocols.h"
 

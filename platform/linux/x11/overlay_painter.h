@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/common/compositor.h"
+#include "platform/compositor/compositor.h"
 #include "platform/desktop.h"
 #include "platform/linux/x11/shared_image.h"
 

@@ -1,7 +1,6 @@
 #include "platform/linux/x11/overlay_window.h"
 
 #include <unistd.h>
-#include <xcb/shape.h>
 
 #include <QPointer>
 #include <QTimer>
@@ -10,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/common/launch_timeline.h"
 #include "platform/linux/qt_application.h"
 #include "platform/linux/tray/tray_conditions.h"
 #include "platform/linux/x11/compositor_watch.h"
@@ -20,9 +20,6 @@
 namespace platform::linux_desktop {
 
 namespace {
-
-// Windows at or above this level stay above ordinary windows.
-constexpr int floatingLevel = 3;
 
 // Points are the screen's device pixels on X11 (see screens.h).
 QRect pixelRect(Rect frame) {
@@ -67,13 +64,17 @@ void setStringProperty(xcb_window_t window, xcb_atom_t name, xcb_atom_t type,
 }  // namespace
 
 OverlayWindow::OverlayWindow(platform::Window& model)
-    : model_(model), frames_([this] { scheduleDraw(); }) {
+    : model_(model), frames_([this] { frameArrived(); }) {
     create();
 
     modelChanges_ = model_.addChangeHandler([this] { modelChanged(); });
+    // At once, not with the next update: a compositor that lets go of the screen would show
+    // the window raw, black where it is transparent.
     onCompositorChange([guard = QPointer<OverlayWindow>(this)](bool) {
-        if (guard)
+        if (guard) {
+            guard->applyModel();
             guard->updateMapping();
+        }
     });
     onTopLevelRestacked([guard = QPointer<OverlayWindow>(this)](xcb_window_t window) {
         if (guard && window != guard->window_)
@@ -121,13 +122,49 @@ void OverlayWindow::create() {
                       std::string("tavelin\0Tavelin\0", 16));
     setCardinalProperty(window_, "_NET_WM_PID", std::uint32_t(getpid()));
     setAtomListProperty(window_, "_NET_WM_WINDOW_TYPE", {"_NET_WM_WINDOW_TYPE_UTILITY"});
+    properties_ = std::make_unique<DesktopProperties>(window_);
     painter_ = std::make_unique<OverlayPainter>(window_);
     guardAgainstRawShowing(window_);
 }
 
 void OverlayWindow::modelChanged() {
-    if (window_ == XCB_WINDOW_NONE)
+    modelStale_ = true;
+    // Whatever changed may show in the picture; the compositor draws only what did.
+    redrawWanted_ = true;
+    scheduleUpdate();
+}
+
+void OverlayWindow::frameArrived() {
+    // An unmapped window is drawn whole when it is mapped.
+    if (!mapped_)
         return;
+    redrawWanted_ = true;
+    scheduleUpdate();
+}
+
+void OverlayWindow::scheduleUpdate() {
+    if (updateScheduled_ || window_ == XCB_WINDOW_NONE)
+        return;
+    updateScheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        updateScheduled_ = false;
+        update();
+    });
+}
+
+void OverlayWindow::update() {
+    const bool modelChanged = modelStale_;
+    applyModel();
+    const bool drewWhole = modelChanged && updateMapping();
+    if (redrawWanted_ && !drewWhole)
+        draw(false);
+    redrawWanted_ = false;
+}
+
+void OverlayWindow::applyModel() {
+    if (!modelStale_ || window_ == XCB_WINDOW_NONE)
+        return;
+    modelStale_ = false;
     const QRect wanted = pixelRect(model_.frame());
     if (geometry_ != wanted) {
         geometry_ = wanted;
@@ -139,71 +176,37 @@ void OverlayWindow::modelChanged() {
                                  XCB_CONFIG_WINDOW_HEIGHT,
                              values);
     }
-    // Before the window is first mapped too, so no click ever lands on it.
-    applyDesktopProperties();
+    properties_->apply(model_);
     frames_.watch(model_);
-    updateMapping();
-    scheduleDraw();
 }
 
-void OverlayWindow::updateMapping() {
+bool OverlayWindow::updateMapping() {
+    auto* connection = xcbConnection();
     if (window_ == XCB_WINDOW_NONE)
-        return;
+        return false;
     const bool wanted = model_.isVisible();
     const bool composited = compositorDrawing();
     reportCompositorMissing(!composited, wanted);
     const bool map = wanted && composited;
-    if (map == mapped_)
-        return;
-    mapped_ = map;
-    auto* connection = xcbConnection();
-    if (map) {
-        xcb_map_window(connection, window_);
-        raise();
-        // Into the window's own pixmap: the compositor shows the picture with the window.
-        draw(true);
-    } else {
-        xcb_unmap_window(connection, window_);
+    const bool changed = map != mapped_;
+    if (changed) {
+        mapped_ = map;
+        if (map) {
+            xcb_map_window(connection, window_);
+            markLaunchPhase(LaunchPhase::overlayMapped);
+            raise();
+        } else {
+            xcb_unmap_window(connection, window_);
+        }
     }
+    // Pictures travel over a connection of their own: the window's new size and mapping reach
+    // the X server before the next one.
     xcb_flush(connection);
-}
-
-void OverlayWindow::applyDesktopProperties() {
-    const auto behavior = model_.collectionBehavior();
-    std::vector<std::string> states;
-    if (model_.level() >= floatingLevel)
-        states.push_back("_NET_WM_STATE_ABOVE");
-    if (behavior & windowCollectionBehaviorCanJoinAllSpaces) {
-        states.push_back("_NET_WM_STATE_STICKY");
-        setCardinalProperty(window_, "_NET_WM_DESKTOP", 0xFFFFFFFF);
-    }
-    if (behavior & windowCollectionBehaviorIgnoresCycle) {
-        states.push_back("_NET_WM_STATE_SKIP_TASKBAR");
-        states.push_back("_NET_WM_STATE_SKIP_PAGER");
-    }
-    setAtomListProperty(window_, "_NET_WM_STATE", states);
-
-    // An empty input shape lets every click through to the window beneath, even under window
-    // managers that reparent or decorate.
-    auto* connection = xcbConnection();
-    if (model_.ignoresMouseEvents()) {
-        xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT,
-                             XCB_CLIP_ORDERING_UNSORTED, window_, 0, 0, 0, nullptr);
-    } else {
-        xcb_shape_mask(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, window_, 0, 0,
-                       XCB_PIXMAP_NONE);
-    }
-    xcb_flush(connection);
-}
-
-void OverlayWindow::scheduleDraw() {
-    if (!mapped_ || drawScheduled_)
-        return;
-    drawScheduled_ = true;
-    QTimer::singleShot(0, this, [this] {
-        drawScheduled_ = false;
-        draw(false);
-    });
+    if (!changed || !map)
+        return false;
+    // Into the window's own pixmap: the compositor shows the picture with the window.
+    draw(true);
+    return true;
 }
 
 bool OverlayWindow::handle(const xcb_generic_event_t& event) {
@@ -222,18 +225,20 @@ bool OverlayWindow::handle(const xcb_generic_event_t& event) {
 void OverlayWindow::draw(bool showWhole) {
     // The compositor may have let go of the screen since the last picture, and its Expose not
     // be read yet: a picture sent now would reach the screen raw.
-    if (mapped_ && confirmCompositorDrawing())
-        painter_->paint(model_, geometry_.width(), geometry_.height(), showWhole);
+    if (!mapped_ || !confirmCompositorDrawing())
+        return;
+    painter_->paint(model_, geometry_.width(), geometry_.height(), showWhole);
+    if (frames_.frameSeen())
+        markLaunchPhase(LaunchPhase::firstFrameDrawn);
 }
 
 void OverlayWindow::raise() {
     const std::uint32_t above = XCB_STACK_MODE_ABOVE;
     xcb_configure_window(xcbConnection(), window_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-    xcb_flush(xcbConnection());
 }
 
 void OverlayWindow::keepOnTop() {
-    if (!mapped_ || model_.level() < floatingLevel || !coveredByAnotherWindow(window_))
+    if (!mapped_ || !staysOnTop(model_) || !coveredByAnotherWindow(window_))
         return;
     // Another program that also insists on the top would raise itself in reply; a pause between
     // our raises keeps that from becoming a busy loop.
@@ -250,6 +255,7 @@ void OverlayWindow::keepOnTop() {
     }
     lastRaise_.start();
     raise();
+    xcb_flush(xcbConnection());
 }
 
 }  // namespace platform::linux_desktop

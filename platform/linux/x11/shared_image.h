@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/common/compositor.h"
+#include "platform/compositor/compositor.h"
 
 namespace platform::linux_desktop {
 

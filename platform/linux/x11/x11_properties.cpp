@@ -37,6 +37,10 @@ void setAtomListProperty(xcb_window_t window, const std::string& name,
                         32, static_cast<std::uint32_t>(atoms.size()), atoms.data());
 }
 
+void deleteProperty(xcb_window_t window, const std::string& name) {
+    xcb_delete_property(xcbConnection(), window, atom(name));
+}
+
 std::vector<std::uint32_t> readProperty32(xcb_window_t window, const std::string& name) {
     auto* connection = xcbConnection();
     auto cookie =

@@ -82,28 +82,21 @@ TEST(Yuy2ToBgra, FollowsTheColorimetryOfTheCaps) {
     }
 }
 
-// Rows of every length around the vector widths, under narrow and full range: every vector row
-// this processor runs gives the portable row's bytes.
-TEST(Yuy2ToBgra, TheVectorRowsGiveThePortableRowsBytes) {
-    const std::pair<const char*, Yuy2Row> variants[] = {{"AVX2", avx2Yuy2Row()},
-                                                        {"AVX-512", avx512Yuy2Row()}};
-    if (!variants[0].second && !variants[1].second) {
-        GTEST_SKIP() << "this processor has no vector rows";
+// Rows of every length around the vector width, under narrow and full range: the vector row gives
+// the portable row's bytes.
+TEST(Yuy2ToBgra, TheVectorRowGivesThePortableRowsBytes) {
+    const Yuy2Row vector = avx2Yuy2Row();
+    if (!vector) {
+        GTEST_SKIP() << "this processor has no vector row";
     }
     const auto yuy2 = randomBytes(2 * 100, 9);
-    for (const auto& [name, vector] : variants) {
-        if (!vector) {
-            continue;
-        }
-        for (const YuvMatrix& matrix : {YuvMatrix::of(0.299, 0.114, 16, 219, 224),
-                                        YuvMatrix::of(0.2126, 0.0722, 0, 255, 255)}) {
-            for (int width : {1, 2, 15, 16, 17, 31, 32, 33, 63, 64, 65, 70, 100}) {
-                std::vector<std::uint8_t> expected(4 * width), actual(4 * width);
-                portableYuy2Row()(yuy2.data(), expected.data(), width, matrix);
-                vector(yuy2.data(), actual.data(), width, matrix);
-                EXPECT_EQ(actual, expected)
-                    << name << ", width " << width << ", black at " << matrix.yOffset;
-            }
+    for (const YuvMatrix& matrix :
+         {YuvMatrix::of(0.299, 0.114, 16, 219, 224), YuvMatrix::of(0.2126, 0.0722, 0, 255, 255)}) {
+        for (int width : {1, 2, 15, 16, 17, 31, 32, 33, 63, 64, 65, 70, 100}) {
+            std::vector<std::uint8_t> expected(4 * width), actual(4 * width);
+            portableYuy2Row()(yuy2.data(), expected.data(), width, matrix);
+            vector(yuy2.data(), actual.data(), width, matrix);
+            EXPECT_EQ(actual, expected) << "width " << width << ", black at " << matrix.yOffset;
         }
     }
 }

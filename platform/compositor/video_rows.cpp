@@ -1,0 +1,104 @@
+#include "platform/compositor/video_rows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/compositor/frame_placement.h"
+
+namespace platform::compositing {
+namespace {
+
+// The first of the two source pixels a sample position in pixel units falls between, and the
+// second's weight in `steps`ths; edge pixels extend to the border.
+struct Tap {
+    int first;
+    unsigned weight;
+};
+
+Tap tapAt(double position, int size, unsigned steps) {
+    const double p = std::clamp(position - 0.5, 0.0, size - 1.0);
+    int first = int(p);
+    unsigned weight = unsigned(std::lround((p - first) * steps));
+    if (weight == steps) {
+        ++first;
+        weight = 0;
+    }
+    return {first, weight};
+}
+
+std::uint8_t* rowOf(const Canvas& canvas, int y) {
+    return canvas.pixels + std::size_t(y) * canvas.stride;
+}
+
+void clear(std::uint8_t* row, int x0, int x1) {
+    if (x1 > x0)
+        std::memset(row + 4 * x0, 0, std::size_t(x1 - x0) * 4);
+}
+
+// Canvas pixels to frame pixels, one map per axis.
+struct CanvasToFrame {
+    AxisMap x, y;
+};
+
+CanvasToFrame canvasToFrame(const LayerPlan& plan, const VideoFrame& frame, const Rect& placed) {
+    const FrameMaps toFrame = FrameMaps::of(placed, frame);
+    return {toFrame.x.after(plan.x), toFrame.y.after(plan.y)};
+}
+
+}  // namespace
+
+VideoRows::Reach VideoRows::reachOf(const LayerPlan& plan, const VideoFrame& frame,
+                                    const Rect& placed, int width, int height) {
+    const CanvasToFrame maps = canvasToFrame(plan, frame, placed);
+    return {centresInside(maps.x, frame.width, width), centresInside(maps.y, frame.height, height)};
+}
+
+void clearRows(Canvas canvas, const std::vector<Span>& limits) {
+    for (int y = 0; y < canvas.height; ++y)
+        clear(rowOf(canvas, y), limits[y].x0, limits[y].x1);
+}
+
+void VideoRows::draw(const LayerPlan& plan, const VideoFrame& frame, const Rect& placed,
+                     const Coverage& coverage, Canvas canvas, const std::vector<Span>& limits) {
+    const CanvasToFrame maps = canvasToFrame(plan, frame, placed);
+    const Span columns = centresInside(maps.x, frame.width, canvas.width);
+    const Span rows = centresInside(maps.y, frame.height, canvas.height);
+
+    taps_.resize(canvas.width);
+    for (int x = 0; x < canvas.width; ++x) {
+        const Tap tap = tapAt(maps.x.apply(x + 0.5), frame.width, 64);
+        taps_.set(x, tap.first, tap.weight);
+    }
+    const std::size_t blendedSize = (std::size_t(frame.width) + 8) * 4;
+    if (blended_.size() < blendedSize)
+        blended_.assign(blendedSize, 0);
+
+    for (int y = 0; y < canvas.height; ++y) {
+        const Span limit = limits[y];
+        if (limit.empty())
+            continue;
+        std::uint8_t* out = rowOf(canvas, y);
+        const Span covered = coverage.row(y);
+        const Span span = y >= rows.x0 && y < rows.x1 ? intersection(covered, columns) : Span{};
+        if (span.empty()) {
+            clear(out, limit.x0, limit.x1);
+            continue;
+        }
+        // The frame columns the span's taps read; taps never turn back across the columns.
+        const int lo = std::min(taps_.left[span.x0], taps_.left[span.x1 - 1]);
+        const int hi =
+            std::min(std::max(taps_.left[span.x0], taps_.left[span.x1 - 1]) + 2, frame.width);
+        const Tap tap = tapAt(maps.y.apply(y + 0.5), frame.height, 64);
+        const std::uint8_t* row0 = &frame.pixels[std::size_t(tap.first) * frame.stride];
+        const std::uint8_t* row1 =
+            &frame.pixels[std::size_t(std::min(tap.first + 1, frame.height - 1)) * frame.stride];
+        kernels_.blendRows(row0, row1, tap.weight, blended_.data(), lo, hi);
+        clear(out, limit.x0, span.x0);
+        kernels_.resampleSpan(blended_.data(), taps_, coverage.factors(y) + (span.x0 - covered.x0),
+                              out, span.x0, span.x1);
+        clear(out, span.x1, limit.x1);
+    }
+}
+
+}  // namespace platform::compositing

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/camera.h"
+#include "platform/compositor/compositor.h"
+#include "platform/compositor/coverage.h"
+#include "platform/compositor/layer_plan.h"
+#include "platform/compositor/row_kernels.h"
+
+namespace platform::compositing {
+
+// Draws the camera layer's frame a canvas row at a time: the two frame rows a canvas row falls
+// between are blended once over the columns it needs, then the covered span is resampled from
+// that blend by the row kernels.
+class VideoRows {
+public:
+    explicit VideoRows(const RowKernels& kernels) : kernels_(kernels) {}
+
+    // The canvas columns and rows whose pixel centres fall on the frame; `placed` is where the
+    // frame lands in the layer's own space.
+    struct Reach {
+        Span columns;
+        Span rows;
+    };
+    static Reach reachOf(const LayerPlan& plan, const VideoFrame& frame, const Rect& placed,
+                         int width, int height);
+
+    // Rewrites each row's span of `limits`, which must hold the coverage: the frame where it is
+    // covered, clear elsewhere.
+    void draw(const LayerPlan& plan, const VideoFrame& frame, const Rect& placed,
+              const Coverage& coverage, Canvas canvas, const std::vector<Span>& limits);
+
+private:
+    const RowKernels& kernels_;
+    ColumnTaps taps_;
+    std::vector<std::uint8_t> blended_;
+};
+
+// Clears each row's span of `limits`.
+void clearRows(Canvas canvas, const std::vector<Span>& limits);
+
+}  // namespace platform::compositing
