@@ -229,11 +229,6 @@ int CameraPortal::pipewireRemote() {
     return remote_;
 }
 
-bool CameraPortal::remoteOpen() {
-    std::lock_guard lock(mutex_);
-    return remote_ >= 0;
-}
-
 void CameraPortal::requestAccess(std::function<void(bool granted)> completion) {
     static std::atomic<int> counter = 0;
     postToBackend([this, completion = std::move(completion)]() mutable {

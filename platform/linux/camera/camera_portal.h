@@ -32,8 +32,6 @@ public:
     // A PipeWire connection that reaches the cameras the user allowed, for the life of the
     // process; -1 when the portal refuses one.
     int pipewireRemote();
-    // Whether that connection is open already, without asking the portal for one.
-    bool remoteOpen();
 
 private:
     explicit CameraPortal(GDBusConnection* bus) : bus_(bus) {}

@@ -9,14 +9,12 @@ namespace platform::gst {
 
 void prepareCamera() {
     ensureGstreamer();
-    // The status first: it opens the portal's PipeWire connection, which the device providers
-    // then use. Without one (the user has not allowed the camera yet) they wait: providers
-    // started now would never see the cameras the user's answer makes reachable.
-    CameraPortal* portal = CameraPortal::instance();
-    if (portal) {
+    // Through the portal, the device providers are left to the camera's first use, once the
+    // user has allowed it: providers started before, without the portal's connection, would
+    // never see the cameras the answer makes reachable.
+    if (CameraPortal* portal = CameraPortal::instance()) {
         portal->prepareAuthorizationStatus();
-    }
-    if (!portal || portal->remoteOpen()) {
+    } else {
         firstVideoSource();
     }
     loadPipelineElements();
