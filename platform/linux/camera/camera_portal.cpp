@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <utility>
 
 #include "platform/camera.h"
 #include "platform/linux/camera/backend_thread.h"
@@ -179,24 +178,6 @@ std::optional<bool> CameraPortal::storedAnswer() {
 }
 
 int CameraPortal::authorizationStatus() {
-    {
-        std::lock_guard lock(preparing_);
-        statusAsked_ = true;
-        if (preparedStatus_) {
-            return *std::exchange(preparedStatus_, std::nullopt);
-        }
-    }
-    return readAuthorizationStatus();
-}
-
-void CameraPortal::prepareAuthorizationStatus() {
-    std::lock_guard lock(preparing_);
-    if (!statusAsked_) {
-        preparedStatus_ = readAuthorizationStatus();
-    }
-}
-
-int CameraPortal::readAuthorizationStatus() {
     GError* error = nullptr;
     int fd = openRemote(&error);
     if (fd >= 0) {

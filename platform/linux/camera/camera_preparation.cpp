@@ -9,12 +9,11 @@ namespace platform::gst {
 
 void prepareCamera() {
     ensureGstreamer();
-    // Through the portal, the device providers are left to the camera's first use, once the
-    // user has allowed it: providers started before, without the portal's connection, would
-    // never see the cameras the answer makes reachable.
-    if (CameraPortal* portal = CameraPortal::instance()) {
-        portal->prepareAuthorizationStatus();
-    } else {
+    // Through the portal, the status and the device providers wait for the camera's first use:
+    // the portal's PipeWire connection is asked for then and the providers start on it at once,
+    // while providers started without it would never see the cameras the user's answer makes
+    // reachable.
+    if (!CameraPortal::instance()) {
         firstVideoSource();
     }
     loadPipelineElements();
