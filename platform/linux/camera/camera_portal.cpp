@@ -210,6 +210,24 @@ int CameraPortal::pipewireRemote() {
     return remote_;
 }
 
+bool CameraPortal::cameraPresent() {
+    VariantPtr reply(g_dbus_connection_call_sync(
+        bus_, portalName, portalPath, "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", cameraInterface, "IsCameraPresent"), G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NONE, callTimeoutMs, nullptr, nullptr));
+    if (!reply) {
+        return false;
+    }
+    VariantPtr value;
+    {
+        GVariant* inner = nullptr;
+        g_variant_get(reply.get(), "(v)", &inner);
+        value.reset(inner);
+    }
+    return g_variant_is_of_type(value.get(), G_VARIANT_TYPE_BOOLEAN) &&
+           g_variant_get_boolean(value.get());
+}
+
 void CameraPortal::requestAccess(std::function<void(bool granted)> completion) {
     static std::atomic<int> counter = 0;
     postToBackend([this, completion = std::move(completion)]() mutable {

@@ -29,6 +29,9 @@ public:
     // process; -1 when the portal refuses one.
     int pipewireRemote();
 
+    // Whether the portal sees a camera on the desktop (its IsCameraPresent).
+    bool cameraPresent();
+
 private:
     explicit CameraPortal(GDBusConnection* bus) : bus_(bus) {}
     int openRemote(GError** error);
