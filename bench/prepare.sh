@@ -1,12 +1,13 @@
 # Sourced by the whole-program benchmarks' launchers. bench_prepare NAME OPTIONS [TARGET...] --
 # "$@" reads --build DIR (default: the repository's build) and the launcher's own options, named
 # in OPTIONS as "--a|--b", each with one value, into `options`; brings the program, the test
-# camera's plugin, the end-to-end tests' X11 tools and any further TARGETs up to date in that
-# build; and exports where the Python rigs find them, with a GStreamer registry of NAME's own.
+# cameras (the plugin and the PipeWire source), the end-to-end tests' X11 tools and any further
+# TARGETs up to date in that build; and exports where the Python rigs find them, with a
+# GStreamer registry of NAME's own.
 bench_prepare() {
     local name=$1 accepted=$2
     shift 2
-    local targets=(tavelin gsttavelinvcam tavelin-e2e-probe tavelin-e2e-x11)
+    local targets=(tavelin gsttavelinvcam tavelin-test-camera-source tavelin-e2e-probe tavelin-e2e-x11)
     while [ "$1" != -- ]; do
         targets+=("$1")
         shift
@@ -31,6 +32,7 @@ bench_prepare() {
     export TAVELIN_E2E_PROBE=$build/bin/tavelin-e2e-probe
     export TAVELIN_E2E_X11=$build/bin/tavelin-e2e-x11
     export TAVELIN_VCAM_PLUGIN_DIR=$build/tests/camera_gst/gst-plugins
+    export TAVELIN_E2E_CAMERA_SOURCE=$build/bin/tavelin-test-camera-source
     export TAVELIN_E2E_GST_REGISTRY=$build/gst-registry-$name.bin
     export PYTHONPATH=$repository/bench:$repository/tests/e2e:$repository/tests/e2e_camera
     export PYTHONDONTWRITEBYTECODE=1

@@ -3,8 +3,11 @@ pipeline that shows the same camera, each started N times on the same virtual de
 1920x1080, picom, trayer, a window beneath) with a 1280x720, 30 fps test camera.
 
 For each start the clock runs from just before exec until a watcher reading the screen's centre
-pixel every millisecond sees it leave the colour of the window beneath; the program's log lines
-are stamped as they arrive, which tells where its time went. Cameras:
+pixel every millisecond sees it leave the colour of the window beneath. Where the program's time
+went comes from its launch timeline (the moments it notes in its system log: process started,
+toolkit up, tray shown, camera asked to play and playing, first frame received, compositor seen
+drawing, overlay mapped, first frame drawn) and from its log lines, stamped as they arrive.
+Cameras:
 
   plugin     the test plugin's camera, opened directly
   pipewire   a camera node of a private PipeWire, opened directly
@@ -16,6 +19,7 @@ The reference for each is gst-launch-1.0 with the camera's source, videoflip, vi
 
 import argparse
 import os
+import re
 import signal
 import statistics
 import subprocess
@@ -31,6 +35,32 @@ from program import PROGRAM
 BENEATH = (40, 80, 144)
 # Log lines whose arrival splits the program's launch into stages.
 MILESTONES = ["D4 starting camera flow", "B6 camera flow complete", "KVO busy=false"]
+# The program's own timeline, in the order the stages usually come.
+TIMELINE = ["started", "application", "tray", "camera-asked", "camera-playing", "first-frame",
+            "compositor", "mapped", "drawn"]
+STAGES = (TIMELINE[:3] + MILESTONES[:1] + TIMELINE[3:6] + MILESTONES[1:] + TIMELINE[6:] +
+          ["picture"])
+
+
+class SystemLog:
+    """The program's system log where there is no syslog: tavelin.log in its runtime directory.
+    Reads what a start appended."""
+
+    def __init__(self, env):
+        self.path = os.path.join(env["XDG_RUNTIME_DIR"], "tavelin.log")
+        self.offset = os.path.getsize(self.path) if os.path.exists(self.path) else 0
+
+    def timeline(self, pid):
+        """The start's launch timeline: stage -> time.monotonic_ns() value."""
+        if not os.path.exists(self.path):
+            return {}
+        with open(self.path, "rb") as log:
+            log.seek(self.offset)
+            text = log.read().decode("utf-8", "replace")
+        for line in text.splitlines():
+            if line.startswith("tavelin[%d] launch: timeline" % pid):
+                return {name: int(at) for name, at in re.findall(r" ([a-z-]+)=(\d+)", line)}
+        return {}
 
 
 class PixelWatch:
@@ -70,6 +100,7 @@ class StampedLog:
 def one_start(desktop, argv, env, log_milestones):
     """Milliseconds from exec to each milestone and to the picture."""
     watch = PixelWatch(desktop)
+    system_log = SystemLog(env)
     start = time.monotonic_ns()
     process = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL,
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
@@ -88,6 +119,8 @@ def one_start(desktop, argv, env, log_milestones):
         for line in MILESTONES:
             if line in log.stamps:
                 times[line] = (log.stamps[line] - start) / 1e6
+        for stage, at in system_log.timeline(process.pid).items():
+            times[stage] = (at - start) / 1e6
     # The screen shows the window beneath again before the next start.
     return times
 
@@ -165,7 +198,7 @@ def measure(desktop, kind, runs):
 def report(kind, results):
     print("\n%s camera, %d starts each; milliseconds from exec (median, fastest)" %
           (kind, len(results["program"])))
-    for stage in MILESTONES + ["picture"]:
+    for stage in STAGES:
         values = [times[stage] for times in results["program"] if stage in times]
         if values:
             print("  program   %-26s %7.0f %7.0f" % (stage, statistics.median(values),

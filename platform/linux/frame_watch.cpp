@@ -11,6 +11,7 @@ struct FrameWatch::Signal {
     std::function<void()> onFrame;
     // Set from the first frame until the main thread has taken note.
     std::atomic<bool> pending{false};
+    bool seen = false;
 };
 
 namespace {
@@ -44,6 +45,10 @@ FrameWatch::~FrameWatch() {
     signal_->onFrame = nullptr;
 }
 
+bool FrameWatch::frameSeen() const {
+    return signal_->seen;
+}
+
 void FrameWatch::watch(const Window& model) {
     std::vector<std::shared_ptr<CaptureSession>> sessions;
     if (const auto& view = model.contentView())
@@ -62,6 +67,7 @@ void FrameWatch::watch(const Window& model) {
                 if (!signal || !signal->onFrame)
                     return;
                 signal->pending = false;
+                signal->seen = true;
                 signal->onFrame();
             });
         });

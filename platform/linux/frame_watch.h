@@ -21,6 +21,9 @@ public:
     // Adds the sessions of the window's preview layers not watched yet.
     void watch(const Window& model);
 
+    // Whether a frame has been announced to the main thread yet.
+    bool frameSeen() const;
+
 private:
     struct Signal;
     std::shared_ptr<Signal> signal_;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/common/launch_timeline.h"
 #include "platform/desktop.h"
 #include "platform/linux/glib_messages.h"
 #include "platform/linux/main_queue.h"
@@ -51,6 +52,7 @@ void create(ApplicationState& s) {
     // backend: the Wayland backend speaks to the compositor over a connection of its own, since
     // this Qt offers no access to its Wayland connection.
     qputenv("QT_QPA_PLATFORM", "xcb");
+    beginPreparation();
     // Qt reads options from its argument vector; the program takes none, so Qt sees only the
     // program's name.
     const auto& arguments = processArguments();
@@ -84,6 +86,7 @@ void create(ApplicationState& s) {
 
     installXcbEventFilter(*s.app);
     mainQueueApplicationReady();
+    markLaunchPhase(LaunchPhase::applicationUp);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ from desktop import die_with_parent, stop, wait_until
 PLUGIN_DIR = os.environ.get("TAVELIN_VCAM_PLUGIN_DIR", "")
 REGISTRY = os.environ.get("TAVELIN_E2E_GST_REGISTRY", "")
 VIEWER = os.environ.get("TAVELIN_E2E_CAMERA_VIEWER", "")
+SOURCE = os.environ.get("TAVELIN_E2E_CAMERA_SOURCE", "")
 MODE = "video/x-raw,format=YUY2,width=1280,height=720,framerate=30/1"
 # Feature ranks that keep the machine's own cameras away from the program: a developer's webcam
 # must not stand in for a test camera, nor turn "no camera" into one.
@@ -119,12 +120,8 @@ class PipeWireCamera(Camera):
             raise
 
     def plug(self):
-        # The camera role is what the desktop portal looks for.
-        self.producer = self.run(
-            "gst-launch-1.0", "-q", "videotestsrc", "is-live=true", "pattern=smpte", "!", MODE,
-            "!", "pipewiresink", "mode=provide",
-            'stream-properties="props,media.class=Video/Source,media.role=Camera,node.name=%s,'
-            'node.description=\\"%s\\""' % (self.NODE, self.name))
+        # Its node has the camera role, which the desktop portal looks for.
+        self.producer = self.run(SOURCE, self.NODE, self.name, MODE)
         wait_until(self._offered, "the PipeWire camera node")
 
     def _start_server(self, bus):
@@ -178,28 +175,3 @@ class PipeWireCamera(Camera):
 
     def vanish(self):
         stop(self.producer)
-
-
-class PipeWireNodeCamera(PipeWireCamera):
-    """A camera node that PipeWire serves itself (its own test source behind the adapter), as it
-    serves a real camera's, where a producing program's node wears out after some changes of
-    consumer. Its picture is PipeWire's own test pattern, not the SMPTE bars."""
-
-    def _start_server(self, bus):
-        config = os.path.join(self.scratch, "config", "pipewire", "pipewire.conf.d")
-        os.makedirs(config)
-        with open(os.path.join(config, "50-test-camera.conf"), "w", encoding="ascii") as file:
-            file.write(SERVED_CAMERA % (self.NODE, self.name))
-        super()._start_server(bus)
-
-    def plug(self):
-        wait_until(self._offered, "the PipeWire camera node")
-
-
-SERVED_CAMERA = """context.spa-libs = { videotestsrc = videotestsrc/libspa-videotestsrc }
-context.objects = [
-    { factory = adapter
-      args = { factory.name = videotestsrc node.name = %s node.description = "%s"
-               media.class = Video/Source media.role = Camera } }
-]
-"""

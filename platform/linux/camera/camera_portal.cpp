@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "platform/camera.h"
 #include "platform/linux/camera/backend_thread.h"
@@ -178,6 +179,24 @@ std::optional<bool> CameraPortal::storedAnswer() {
 }
 
 int CameraPortal::authorizationStatus() {
+    {
+        std::lock_guard lock(preparing_);
+        statusAsked_ = true;
+        if (preparedStatus_) {
+            return *std::exchange(preparedStatus_, std::nullopt);
+        }
+    }
+    return readAuthorizationStatus();
+}
+
+void CameraPortal::prepareAuthorizationStatus() {
+    std::lock_guard lock(preparing_);
+    if (!statusAsked_) {
+        preparedStatus_ = readAuthorizationStatus();
+    }
+}
+
+int CameraPortal::readAuthorizationStatus() {
     GError* error = nullptr;
     int fd = openRemote(&error);
     if (fd >= 0) {
@@ -208,6 +227,11 @@ int CameraPortal::pipewireRemote() {
         remote_ = openRemote(nullptr);
     }
     return remote_;
+}
+
+bool CameraPortal::remoteOpen() {
+    std::lock_guard lock(mutex_);
+    return remote_ >= 0;
 }
 
 void CameraPortal::requestAccess(std::function<void(bool granted)> completion) {

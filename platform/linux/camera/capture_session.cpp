@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "platform/common/launch_timeline.h"
 #include "platform/linux/camera/backend_thread.h"
 #include "platform/linux/camera/device_monitor.h"
 #include "platform/linux/camera/gst_setup.h"
@@ -74,6 +75,20 @@ void deleteWeak(gpointer weak) {
 }
 
 }  // namespace
+
+void loadPipelineElements() {
+    ensureGstreamer();
+    for (const char* name : {preferFactory, convertFactory, sinkFactory}) {
+        GstElementFactory* factory = gst_element_factory_find(name);
+        if (!factory) {
+            continue;
+        }
+        if (GstPluginFeature* loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(factory))) {
+            gst_object_unref(loaded);
+        }
+        gst_object_unref(factory);
+    }
+}
 
 SessionCore::~SessionCore() {
     std::lock_guard lock(stateMutex_);
@@ -200,6 +215,7 @@ void SessionCore::startLocked() {
         return;
     }
     limiter_.reset();
+    markLaunchPhase(LaunchPhase::cameraAsked);
     picture_.open();
     if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         gst_element_set_state(pipeline_, GST_STATE_NULL);
@@ -302,6 +318,7 @@ void SessionCore::deliver(GstSample* sample) {
     if (!picture_.offer(sample, cameraHasAlpha_)) {
         return;
     }
+    markLaunchPhase(LaunchPhase::firstFrameReceived);
     std::function<void()> handler;
     {
         std::lock_guard lock(handlerMutex_);
@@ -334,6 +351,12 @@ GstPadProbeReturn SessionCore::onCameraBuffer(GstPad*, GstPadProbeInfo* info, gp
 
 gboolean SessionCore::onBusMessage(GstBus*, GstMessage* message, gpointer weakSelf) {
     GstMessageType type = GST_MESSAGE_TYPE(message);
+    if (type == GST_MESSAGE_STATE_CHANGED && GST_IS_PIPELINE(GST_MESSAGE_SRC(message))) {
+        GstState now = GST_STATE_NULL;
+        gst_message_parse_state_changed(message, nullptr, &now, nullptr);
+        if (now == GST_STATE_PLAYING)
+            markLaunchPhase(LaunchPhase::cameraPlaying);
+    }
     if (type == GST_MESSAGE_ERROR || type == GST_MESSAGE_EOS) {
         if (auto self = static_cast<std::weak_ptr<SessionCore>*>(weakSelf)->lock()) {
             self->fail();

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "platform/common/launch_timeline.h"
 #include "platform/linux/qt_application.h"
 #include "platform/linux/tray/tray_conditions.h"
 #include "platform/linux/tray/tray_icon_image.h"
@@ -34,13 +35,22 @@ QString toolTip(bool cameraDenied, const TrayConditions& conditions) {
 
 StatusItemMirror::StatusItemMirror(StatusItem& item, TrayEntry entry) : item_(item), entry_(entry) {
     item_.setChangeHandler([this] { scheduleSync(); });
-    const auto resync = [guard = QPointer<QMenu>(&menu_), this] {
-        if (guard)
-            scheduleSync();
-    };
-    onTrayHostChange(resync);
-    onTrayConditionsChange(resync);
-    sync();
+    // The tray is looked for, and the icon and its menu handed to it, once the event loop has
+    // done what the launch queued for it (the overlay's first picture among it): that takes round
+    // trips to the X server and the session bus and the menu's first widgets, tens of
+    // milliseconds that the launch's way to the camera and the first picture need not wait for.
+    // Jobs queued meanwhile run first, as the second turn is queued behind them.
+    QTimer::singleShot(0, &menu_, [this] {
+        QTimer::singleShot(0, &menu_, [this] {
+            const auto resync = [guard = QPointer<QMenu>(&menu_), this] {
+                if (guard)
+                    scheduleSync();
+            };
+            onTrayHostChange(resync);
+            onTrayConditionsChange(resync);
+            sync();
+        });
+    });
 }
 
 StatusItemMirror::~StatusItemMirror() {
@@ -72,6 +82,7 @@ void StatusItemMirror::makeTrayIcon() {
         });
         iconStale_ = true;
         sync();
+        markLaunchPhase(LaunchPhase::trayShown);
         setNoticeTrayIcon(nullptr, kind);
         return;
     }
@@ -91,6 +102,7 @@ void StatusItemMirror::makeTrayIcon() {
     iconStale_ = true;
     sync();
     icon_->show();
+    markLaunchPhase(LaunchPhase::trayShown);
     setNoticeTrayIcon(icon_.get(), kind);
 }
 

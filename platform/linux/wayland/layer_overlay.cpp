@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include "platform/common/launch_timeline.h"
+
 namespace platform::linux_desktop::wayland {
 
 namespace {
@@ -171,6 +173,7 @@ bool LayerOverlay::ensureBuffers(const Output& output) {
         fresh_ = true;
         if (!buffers_)
             return false;
+        compositor_.startOnClearCanvas(width, height);
     }
     // Surface state the next commit carries; sent only when it differs from the last sent.
     const SurfaceScale wanted{viewport_ ? surfaceWidth_ : 0, viewport_ ? surfaceHeight_ : 0, scale};
@@ -228,6 +231,10 @@ void LayerOverlay::draw() {
         for (const PixelRect& r : changed)
             wl_surface_damage_buffer(surface_, r.x, r.y, r.width, r.height);
     }
+    if (fresh_)
+        markLaunchPhase(LaunchPhase::overlayMapped);
+    if (frames_.frameSeen())
+        markLaunchPhase(LaunchPhase::firstFrameDrawn);
     fresh_ = false;
     frameCallback_ = wl_surface_frame(surface_);
     wl_callback_add_listener(frameCallback_, &frameListener, this);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/launch_timeline.h"
 #include "platform/dispatch.h"
 #include "platform/linux/qt_application.h"
 #include "platform/linux/x11/raw_guard.h"
@@ -156,8 +157,10 @@ private:
             return;
         drawing_ = drawing;
         // See raw_guard.h.
-        if (drawing)
+        if (drawing) {
+            markLaunchPhase(LaunchPhase::compositorDrawing);
             holdScreenOverlay();
+        }
         for (std::size_t i = 0; i < handlers_.size(); ++i)
             handlers_[i](drawing);
         // After the handlers have taken translucent windows off the screen.

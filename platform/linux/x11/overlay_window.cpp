@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/common/launch_timeline.h"
 #include "platform/linux/qt_application.h"
 #include "platform/linux/tray/tray_conditions.h"
 #include "platform/linux/x11/compositor_watch.h"
@@ -192,6 +193,7 @@ bool OverlayWindow::updateMapping() {
         mapped_ = map;
         if (map) {
             xcb_map_window(connection, window_);
+            markLaunchPhase(LaunchPhase::overlayMapped);
             raise();
         } else {
             xcb_unmap_window(connection, window_);
@@ -223,8 +225,11 @@ bool OverlayWindow::handle(const xcb_generic_event_t& event) {
 void OverlayWindow::draw(bool showWhole) {
     // The compositor may have let go of the screen since the last picture, and its Expose not
     // be read yet: a picture sent now would reach the screen raw.
-    if (mapped_ && confirmCompositorDrawing())
-        painter_->paint(model_, geometry_.width(), geometry_.height(), showWhole);
+    if (!mapped_ || !confirmCompositorDrawing())
+        return;
+    painter_->paint(model_, geometry_.width(), geometry_.height(), showWhole);
+    if (frames_.frameSeen())
+        markLaunchPhase(LaunchPhase::firstFrameDrawn);
 }
 
 void OverlayWindow::raise() {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <atomic>
 #include <filesystem>
@@ -109,8 +110,9 @@ TEST_F(PipeWireCameraTest, SessionResumesEachTimeTheCameraReturnsAndBusyFollowsT
         ASSERT_TRUE(eventually([&] { return !session->isRunning(); }));
         EXPECT_EQ(session->latestFrame(), nullptr);
         camera_.emplace();
-        ASSERT_TRUE(eventually([&] { return session->latestFrame() != nullptr; }));
-        EXPECT_TRUE(session->isRunning());
+        // The first frame may come while the restart is still on its way to reporting it.
+        ASSERT_TRUE(
+            eventually([&] { return session->isRunning() && session->latestFrame() != nullptr; }));
     }
 
     // Our session is linked to the camera's newest node; a viewer linked beside it is another
@@ -135,6 +137,12 @@ std::size_t openDescriptors() {
                          std::filesystem::directory_iterator());
 }
 
+// Bytes the allocator has handed out and not got back, over every thread's arena.
+std::size_t heapInUse() {
+    const struct mallinfo2 heap = mallinfo2();
+    return heap.uordblks + heap.hblkhd;
+}
+
 TEST_F(PipeWireCameraTest, BusyFollowsTheLastOfManyQuickLinksWithoutGrowing) {
     std::shared_ptr<platform::CaptureDevice> device = awaitCamera();
     ASSERT_NE(device, nullptr);
@@ -157,9 +165,13 @@ TEST_F(PipeWireCameraTest, BusyFollowsTheLastOfManyQuickLinksWithoutGrowing) {
     EXPECT_TRUE(eventually([&] { return !device->isInUseByAnotherApplication(); }));
     ASSERT_EQ(repeat(200, link, unlink), 0);
     EXPECT_TRUE(eventually([&] { return device->isInUseByAnotherApplication(); }));
+    // The first round has filled whatever caches the libraries keep; the second must not add.
+    const std::size_t heap = heapInUse();
     ASSERT_EQ(repeat(200, unlink, link), 0);
     EXPECT_TRUE(eventually([&] { return !device->isInUseByAnotherApplication(); }));
     EXPECT_EQ(openDescriptors(), descriptors);
+    // Anything kept per link, however small, would add up over 200 of them.
+    EXPECT_LT(static_cast<long>(heapInUse()) - static_cast<long>(heap), 200L * 16);
 }
 
 }  // namespace

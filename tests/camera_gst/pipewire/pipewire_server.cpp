@@ -7,12 +7,6 @@
 #include "support/eventually.h"
 
 namespace camera_test {
-namespace {
-
-constexpr const char* cameraStream =
-    "props,media.type=Video,media.category=Capture,media.role=Camera";
-
-}  // namespace
 
 PipeWireServer::PipeWireServer() {
     const std::string runtime = home_.path() + "/runtime";
@@ -46,11 +40,8 @@ PipeWireServer::~PipeWireServer() {
 }
 
 PipeWireCamera::PipeWireCamera()
-    : producer_({"gst-launch-1.0", "-q", "videotestsrc", "is-live=true", "pattern=smpte", "!",
-                 "video/x-raw,format=YUY2,width=640,height=480,framerate=30/1", "!", "pipewiresink",
-                 "mode=provide",
-                 std::string("stream-properties=\"props,media.class=Video/Source,node.name=") +
-                     name + ",node.description=\\\"" + description + "\\\"\""}) {}
+    : producer_({TAVELIN_CAMERA_SOURCE, name, description,
+                 "video/x-raw,format=YUY2,width=640,height=480,framerate=30/1"}) {}
 
 PipeWireViewer::PipeWireViewer(bool cameraRole)
     : consumer_({"gst-launch-1.0", "-q", "pipewiresrc",

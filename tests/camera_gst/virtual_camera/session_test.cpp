@@ -140,8 +140,9 @@ TEST_F(VirtualCameraSession, StopsWhenTheCameraIsUnpluggedAndResumesWhenItReturn
         EXPECT_FALSE(session->isRunning()) << "nothing to start while the camera is away";
 
         plug();
-        EXPECT_TRUE(eventually([&] { return session->latestFrame() != nullptr; }));
-        EXPECT_TRUE(session->isRunning());
+        // The first frame may come while the restart is still on its way to reporting it.
+        EXPECT_TRUE(
+            eventually([&] { return session->isRunning() && session->latestFrame() != nullptr; }));
     }
 
     // Stopped while away: the camera's return does not start it.

@@ -1,0 +1,50 @@
+#include "platform/common/launch_timeline.h"
+
+#include <syslog.h>
+#include <time.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "platform/common/system_log.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::array<const char*, 9> phaseNames = {"started",      "application",    "tray",
+                                                   "camera-asked", "camera-playing", "first-frame",
+                                                   "compositor",   "mapped",         "drawn"};
+
+// Zero until noted. Plain atomics: notes come from the main, camera and streaming threads.
+std::array<std::atomic<std::int64_t>, phaseNames.size()> noted{};
+
+std::int64_t monotonicNow() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+void writeTimeline() {
+    std::string line = "timeline (CLOCK_MONOTONIC ns):";
+    for (std::size_t i = 0; i < phaseNames.size(); ++i) {
+        if (const std::int64_t at = noted[i].load())
+            line.append(" ").append(phaseNames[i]).append("=").append(std::to_string(at));
+    }
+    writeSystemLog(LOG_DEBUG, "launch", line);
+}
+
+}  // namespace
+
+void markLaunchPhase(LaunchPhase phase) {
+    auto& slot = noted[std::size_t(phase)];
+    std::int64_t unset = 0;
+    if (!slot.compare_exchange_strong(unset, monotonicNow()))
+        return;
+    if (phase == LaunchPhase::firstFrameDrawn)
+        writeTimeline();
+}
+
+}  // namespace platform
