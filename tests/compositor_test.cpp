@@ -537,6 +537,29 @@ std::shared_ptr<platform::GradientLayer> fade() {
     return gradient;
 }
 
+// A new canvas known to be transparent is written only where the picture reaches: the corners
+// (marked here) are never touched, and the rest is the picture.
+TEST_F(CompositorTest, ACanvasStartedClearIsWrittenOnlyWhereThePictureReaches) {
+    auto view = std::make_shared<TavelView>(liveCamera(headless::asymmetricTestFrame()));
+    view->previewLayer()->setOpacity(0.12f);
+    const auto window = makeOverlayWindow({0, 0, 96, 64}, view);
+    std::vector<std::uint8_t> pixels(96 * 64 * 4, 0);
+    const std::pair<int, int> corners[] = {{0, 0}, {95, 0}, {0, 63}, {95, 63}};
+    const auto at = [](int x, int y) { return std::size_t(y) * 96 * 4 + std::size_t(x) * 4; };
+    for (auto [x, y] : corners)
+        pixels[at(x, y)] = 0xAB;
+    compositor_.startOnClearCanvas(96, 64);
+    compositor_.updateWindow(*window, 96, 64, [&](const auto&) {
+        return platform::Canvas{pixels.data(), 96, 64, 96 * 4};
+    });
+    auto expected = compositor_.snapshot(*window).pixels;
+    for (auto [x, y] : corners) {
+        EXPECT_EQ(pixels[at(x, y)], 0xAB) << x << ", " << y;
+        expected[at(x, y)] = 0xAB;
+    }
+    EXPECT_EQ(pixels, expected);
+}
+
 // A tree beyond the compositor is refused, hidden or not, before a pixel is drawn.
 TEST_P(CompositorRejectionTest, RefusesATreeItCannotDraw) {
     auto view = std::make_shared<TavelView>(liveCamera(smoothFrame(64, 48)));

@@ -118,6 +118,13 @@ std::vector<PixelRect> Compositor::updateWindow(
     return changing;
 }
 
+void Compositor::startOnClearCanvas(int width, int height) {
+    state_->shown = true;
+    state_->width = width;
+    state_->height = height;
+    state_->reach.assign(std::size_t(std::max(height, 0)), Span{});
+}
+
 void Compositor::renderView(const View& view, Canvas canvas) {
     const Picture picture = compose(&view, canvas.width, canvas.height);
     draw(picture, canvas, wholeRows(canvas.width, canvas.height));

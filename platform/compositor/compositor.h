@@ -84,6 +84,10 @@ public:
     std::vector<PixelRect> updateWindow(
         const Window& window, int width, int height,
         const std::function<Canvas(const std::vector<PixelRect>& changing)>& begin);
+    // The next canvas of this size that updateWindow gets is a new, transparent one: only what
+    // the picture reaches is drawn on it, and the rest of its memory is never touched (memory
+    // shared with a display server becomes ours only where it is written).
+    void startOnClearCanvas(int width, int height);
     // Draws the view and its subviews over clear, its top-left corner at the canvas's.
     void renderView(const View& view, Canvas canvas);
 

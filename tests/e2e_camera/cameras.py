@@ -175,28 +175,3 @@ class PipeWireCamera(Camera):
 
     def vanish(self):
         stop(self.producer)
-
-
-class PipeWireNodeCamera(PipeWireCamera):
-    """A camera node that PipeWire serves itself (its own test source behind the adapter), as it
-    serves a real camera's, where a producing program's node wears out after some changes of
-    consumer. Its picture is PipeWire's own test pattern, not the SMPTE bars."""
-
-    def _start_server(self, bus):
-        config = os.path.join(self.scratch, "config", "pipewire", "pipewire.conf.d")
-        os.makedirs(config)
-        with open(os.path.join(config, "50-test-camera.conf"), "w", encoding="ascii") as file:
-            file.write(SERVED_CAMERA % (self.NODE, self.name))
-        super()._start_server(bus)
-
-    def plug(self):
-        wait_until(self._offered, "the PipeWire camera node")
-
-
-SERVED_CAMERA = """context.spa-libs = { videotestsrc = videotestsrc/libspa-videotestsrc }
-context.objects = [
-    { factory = adapter
-      args = { factory.name = videotestsrc node.name = %s node.description = "%s"
-               media.class = Video/Source media.role = Camera } }
-]
-"""

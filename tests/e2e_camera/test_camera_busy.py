@@ -3,7 +3,7 @@
 import unittest
 
 from camera_desktop import CameraDesktopTest
-from cameras import PipeWireCamera, PipeWireNodeCamera, PluginCamera
+from cameras import PipeWireCamera, PluginCamera
 from desktop import stop, wait_until
 from picture import CENTRE
 
@@ -45,7 +45,7 @@ class CameraBusyTest(CameraDesktopTest):
 
 
     def test_another_application_keeps_the_camera_until_it_quits_twenty_times_in_a_row(self):
-        with PipeWireNodeCamera() as camera, self.launch(camera) as program:
+        with PipeWireCamera() as camera, self.launch(camera) as program:
             program.wait_for_launch()
             picture = wait_until(self.camera_picture, "the camera's picture")
             for round in range(20):

@@ -114,5 +114,25 @@ TEST(PictureRingTest, ACanvasPreparedWithNothingToRedrawHoldsTheNewestPicture) {
     EXPECT_TRUE(holds(r.ring.prepare(0, {}), second));
 }
 
+// Canvases start transparent: one taken for the first time is brought up to date only where
+// pictures were drawn, and the rest of its memory (marked here) is never touched.
+TEST(PictureRingTest, AFreshCanvasIsWrittenOnlyWherePicturesWereDrawn) {
+    Ring r;
+    const std::size_t mark = (std::size_t(height - 1) * width + width - 1) * 4;
+    r.memory[2][mark] = 0xAB;
+    Picture previous{{0, 0, 0, 0}, 0};
+    for (int k = 0; k < 4; ++k) {
+        const Picture present{{4 + k, 3, 10, 8}, 0xff000000u | std::uint32_t(k + 1)};
+        const auto bands = redrawnBands(previous, present);
+        draw(r.ring.prepare(k % 2, bands), previous, present);
+        r.ring.submitted(k % 2, bands);
+        previous = present;
+    }
+    const Canvas fresh = r.ring.prepare(2, {});
+    EXPECT_EQ(fresh.pixels[mark], 0xAB);
+    fresh.pixels[mark] = 0;
+    EXPECT_TRUE(holds(fresh, previous));
+}
+
 }  // namespace
 }  // namespace platform::linux_desktop::wayland

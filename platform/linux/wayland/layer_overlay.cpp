@@ -173,6 +173,7 @@ bool LayerOverlay::ensureBuffers(const Output& output) {
         fresh_ = true;
         if (!buffers_)
             return false;
+        compositor_.startOnClearCanvas(width, height);
     }
     // Surface state the next commit carries; sent only when it differs from the last sent.
     const SurfaceScale wanted{viewport_ ? surfaceWidth_ : 0, viewport_ ? surfaceHeight_ : 0, scale};

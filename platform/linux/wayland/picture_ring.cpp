@@ -27,10 +27,11 @@ PixelRect boundingBox(const std::vector<PixelRect>& rects) {
 
 PictureRing::PictureRing(int width, int height, std::vector<std::uint8_t*> pixels)
     : width_(width), height_(height), stride_(width * 4) {
-    for (auto* block : pixels) {
-        // What a fresh canvas lacks is whatever the newest picture holds.
-        slots_.push_back({block, {{0, 0, width, height}}});
-    }
+    // Every canvas starts transparent, and each one's stale area collects what changed since:
+    // a fresh canvas is brought up to date where pictures have been drawn, and the rest of its
+    // memory is left untouched.
+    for (auto* block : pixels)
+        slots_.push_back({block, {}});
 }
 
 Canvas PictureRing::prepare(int index, const std::vector<PixelRect>& redrawn) {

@@ -31,6 +31,8 @@ void OverlayPainter::paint(const platform::Window& model, int width, int height,
     if (!sharingFailed_ && (!shared_ || shared_->width() != width || shared_->height() != height)) {
         shared_ = SharedImage::create(window_, width, height);
         sharingFailed_ = !shared_;
+        if (shared_)
+            compositor_.startOnClearCanvas(width, height);
     }
     if (shared_)
         paintShared(model, showWhole);
@@ -56,9 +58,9 @@ void OverlayPainter::paintOverWire(const platform::Window& model, int width, int
     if (width != width_ || height != height_) {
         width_ = width;
         height_ = height;
-        // A new buffer: the compositor draws all of it.
         pixels_.assign(std::size_t(width) * height * 4, 0);
         pixels_.shrink_to_fit();
+        compositor_.startOnClearCanvas(width, height);
     }
     const auto drawn =
         compositor_.updateWindow(model, width, height, [&](const std::vector<PixelRect>&) {
