@@ -74,8 +74,10 @@ public:
             return columns_;
         const double a = (-reach - offset) / scale - 0.5, b = (reach - offset) / scale - 0.5;
         const double lo = std::floor(std::min(a, b)) - 2, hi = std::ceil(std::max(a, b)) + 2;
-        return intersection(columns_, {int(std::max(lo, double(columns_.x0))),
-                                       int(std::min(hi, double(columns_.x1)))});
+        auto column = [&](double x) {
+            return int(std::clamp(x, double(columns_.x0), double(columns_.x1)));
+        };
+        return {column(lo), column(hi)};
     }
 
 private:

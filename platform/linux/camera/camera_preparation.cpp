@@ -9,14 +9,11 @@ namespace platform::gst {
 
 void prepareCamera() {
     ensureGstreamer();
-    // The status first: it opens the portal's PipeWire connection, which the device providers
-    // then use. Without one (the user has not allowed the camera yet) they wait: providers
-    // started now would never see the cameras the user's answer makes reachable.
-    CameraPortal* portal = CameraPortal::instance();
-    if (portal) {
-        portal->prepareAuthorizationStatus();
-    }
-    if (!portal || portal->remoteOpen()) {
+    // Through the portal, the status and the device providers wait for the camera's first use:
+    // the portal's PipeWire connection is asked for then and the providers start on it at once,
+    // while providers started without it would never see the cameras the user's answer makes
+    // reachable.
+    if (!CameraPortal::instance()) {
         firstVideoSource();
     }
     loadPipelineElements();

@@ -35,22 +35,13 @@ QString toolTip(bool cameraDenied, const TrayConditions& conditions) {
 
 StatusItemMirror::StatusItemMirror(StatusItem& item, TrayEntry entry) : item_(item), entry_(entry) {
     itemChanges_ = item_.addChangeHandler([this] { scheduleSync(); });
-    // The tray is looked for, and the icon and its menu handed to it, once the event loop has
-    // done what the launch queued for it (the overlay's first picture among it): that takes round
-    // trips to the X server and the session bus and the menu's first widgets, tens of
-    // milliseconds that the launch's way to the camera and the first picture need not wait for.
-    // Jobs queued meanwhile run first, as the second turn is queued behind them.
-    QTimer::singleShot(0, &menu_, [this] {
-        QTimer::singleShot(0, &menu_, [this] {
-            const auto resync = [guard = QPointer<QMenu>(&menu_), this] {
-                if (guard)
-                    scheduleSync();
-            };
-            onTrayHostChange(resync);
-            onTrayConditionsChange(resync);
-            sync();
-        });
-    });
+    const auto resync = [guard = QPointer<QMenu>(&menu_), this] {
+        if (guard)
+            scheduleSync();
+    };
+    onTrayHostChange(resync);
+    onTrayConditionsChange(resync);
+    sync();
 }
 
 StatusItemMirror::~StatusItemMirror() {
