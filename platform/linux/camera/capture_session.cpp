@@ -76,20 +76,6 @@ void deleteWeak(gpointer weak) {
 
 }  // namespace
 
-void loadPipelineElements() {
-    ensureGstreamer();
-    for (const char* name : {preferFactory, convertFactory, sinkFactory}) {
-        GstElementFactory* factory = gst_element_factory_find(name);
-        if (!factory) {
-            continue;
-        }
-        if (GstPluginFeature* loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(factory))) {
-            gst_object_unref(loaded);
-        }
-        gst_object_unref(factory);
-    }
-}
-
 SessionCore::~SessionCore() {
     std::lock_guard lock(stateMutex_);
     following_.reset();
