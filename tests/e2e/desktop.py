@@ -162,7 +162,10 @@ class Desktop:
             ["picom", "--backend", "xrender", "--config", "/dev/null", "--no-fading-openclose"],
             env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             preexec_fn=die_with_parent)
-        wait_until(self.compositor_running, "picom to own _NET_WM_CM_S0")
+        # picom takes the selection before it redirects the windows and draws: a program
+        # started in between would see a compositor that does not draw yet.
+        wait_until(lambda: self.compositor_running() and self.compositor_redirects(),
+                   "picom to own _NET_WM_CM_S0 and redirect the windows")
 
     def stop_compositor(self):
         stop(self.compositor)
@@ -171,6 +174,9 @@ class Desktop:
 
     def compositor_running(self):
         return self.query("owner", "_NET_WM_CM_S0").strip() != "0"
+
+    def compositor_redirects(self):
+        return self.query("redirected").strip() == "1"
 
     def start_tray(self, colour=None):
         """trayer, in the theme's light grey (#DCDAD5) or painted in `colour` (0xRRGGBB)."""
@@ -211,6 +217,15 @@ class Desktop:
                                        text=True, preexec_fn=die_with_parent)
         if self.holder.stdout.readline().strip() != "held":
             raise AssertionError("could not take the hot key for another program")
+
+    def hold_compositor_selection(self):
+        """A compositor that takes _NET_WM_CM_S0 and never draws."""
+        self.holder = subprocess.Popen([X11_TOOL, "hold-selection", "_NET_WM_CM_S0"],
+                                       env=self.env, stdout=subprocess.PIPE,
+                                       stderr=subprocess.DEVNULL, text=True,
+                                       preexec_fn=die_with_parent)
+        if self.holder.stdout.readline().strip() != "held":
+            raise AssertionError("could not take _NET_WM_CM_S0 for a compositor")
 
     def holder_report(self, timeout=15.0):
         """The next press the other program reports, or None when none comes in time."""

@@ -165,6 +165,16 @@ class TrayStateTest(unittest.TestCase):
         self.assertIn("camera-web-symbolic", tray.item_property("IconName"))
         self.assertIn("Active", tray.item_property("Status"))
 
+    def test_a_compositor_that_owns_the_screen_but_never_draws_is_told_after_a_while(self):
+        desktop = Desktop(BENEATH, compositor=False).__enter__()
+        self.addCleanup(desktop.__exit__, None, None, None)
+        desktop.hold_compositor_selection()
+        program = launched(self, desktop)
+        wait_until(lambda: program.tooltip() == WAITING,
+                   lambda: "the tooltip to tell, got %r" % program.tooltip())
+        wait_until(program.notices, "the notice")
+        self.assertFalse(program.overlay().viewable)
+
     def test_a_denied_camera_has_its_own_look_and_tooltip_on_both_kinds_of_tray(self):
         desktop = Desktop(BENEATH).__enter__()
         self.addCleanup(desktop.__exit__, None, None, None)

@@ -1,5 +1,7 @@
 // What the end-to-end tests ask the X server, printed one answer a line:
 //   owner SELECTION       the selection's owner window, 0 when none
+//   redirected            1 when a compositing manager redirects the screen's windows (a window
+//                         mapped now has a pixmap of its own), 0 otherwise
 //   windows               every window that carries _NET_WM_PID, in stacking order (bottom to top
 //                         among siblings): "ID PID VIEWABLE OVERRIDE X Y WIDTH HEIGHT TYPE", with
 //                         root coordinates and TYPE the first _NET_WM_WINDOW_TYPE atom or "-"
@@ -12,6 +14,8 @@
 //   hold-hot-key [KEY]    grabs Super+Alt+KEY (G when not given; without lock keys) as another
 //                         program would, prints "held", then "press" for each press it gets,
 //                         until killed
+//   hold-selection NAME   owns the selection NAME with a window of its own, prints "held", and
+//                         keeps it until killed (a compositor that never draws, for _NET_WM_CM_S0)
 //   property WINDOW NAME  the window's 32-bit property NAME, a value a line: atoms by name,
 //                         other values as unsigned numbers; nothing when it is missing
 //   watch-writes WINDOW   prints "ready", then a line for each change made to the window:
@@ -19,6 +23,7 @@
 //                         `mark` sets the marker property, which comes after everything the
 //                         server did before it
 //   mark WINDOW           sets the marker property on the window
+#include <xcb/composite.h>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
@@ -76,6 +81,23 @@ int owner(const Display& d, const char* selection) {
     auto reply = own(xcb_get_selection_owner_reply(
         d.connection, xcb_get_selection_owner(d.connection, atom(d, selection)), nullptr));
     std::printf("%u\n", reply ? reply->owner : 0u);
+    return 0;
+}
+
+// A compositor owns _NET_WM_CM_S0 before it redirects the windows: only then does it draw.
+int redirected(const Display& d) {
+    const xcb_window_t window = xcb_generate_id(d.connection);
+    const std::uint32_t overrideRedirect = 1;
+    xcb_create_window(d.connection, XCB_COPY_FROM_PARENT, window, d.root, -10, -10, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT,
+                      &overrideRedirect);
+    xcb_map_window(d.connection, window);
+    std::free(xcb_composite_query_version_reply(
+        d.connection, xcb_composite_query_version(d.connection, 0, 4), nullptr));
+    const xcb_pixmap_t pixmap = xcb_generate_id(d.connection);
+    auto error = own(xcb_request_check(
+        d.connection, xcb_composite_name_window_pixmap_checked(d.connection, window, pixmap)));
+    std::printf("%d\n", error ? 0 : 1);
     return 0;
 }
 
@@ -205,6 +227,22 @@ int holdHotKey(const Display& d, char key) {
     return 0;
 }
 
+int holdSelection(const Display& d, const char* selection) {
+    const xcb_window_t window = xcb_generate_id(d.connection);
+    xcb_create_window(d.connection, XCB_COPY_FROM_PARENT, window, d.root, -10, -10, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_set_selection_owner(d.connection, window, atom(d, selection), XCB_CURRENT_TIME);
+    auto reply = own(xcb_get_selection_owner_reply(
+        d.connection, xcb_get_selection_owner(d.connection, atom(d, selection)), nullptr));
+    if (!reply || reply->owner != window)
+        return 1;
+    std::printf("held\n");
+    std::fflush(stdout);
+    while (own(xcb_wait_for_event(d.connection))) {
+    }
+    return 0;
+}
+
 int printProperty(const Display& d, xcb_window_t window, const char* name) {
     auto reply = own(xcb_get_property_reply(
         d.connection,
@@ -286,6 +324,8 @@ int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "owner" && argc == 3)
         return owner(d, argv[2]);
+    if (command == "redirected" && argc == 2)
+        return redirected(d);
     if (command == "windows" && argc == 2) {
         listWindows(d, d.root, atom(d, "_NET_WM_PID"), atom(d, "_NET_WM_WINDOW_TYPE"));
         return 0;
@@ -301,16 +341,20 @@ int main(int argc, char** argv) {
         return watchPixel(d, std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
     if (command == "hold-hot-key" && (argc == 2 || (argc == 3 && std::strlen(argv[2]) == 1)))
         return holdHotKey(d, argc == 3 ? argv[2][0] : 'g');
+    if (command == "hold-selection" && argc == 3)
+        return holdSelection(d, argv[2]);
     if (command == "property" && argc == 4)
         return printProperty(d, xcb_window_t(std::strtoul(argv[2], nullptr, 0)), argv[3]);
     if (command == "watch-writes" && argc == 3)
         return watchWrites(d, xcb_window_t(std::strtoul(argv[2], nullptr, 0)));
     if (command == "mark" && argc == 3)
         return mark(d, xcb_window_t(std::strtoul(argv[2], nullptr, 0)));
-    std::fprintf(stderr,
-                 "usage: %s owner SELECTION | windows | stack | pixels X Y W H | focus | "
-                 "watch-pixel X Y RRGGBB | hold-hot-key [KEY] | property WINDOW NAME | "
-                 "watch-writes WINDOW | mark WINDOW\n",
-                 argv[0]);
+    std::fprintf(
+        stderr,
+        "usage: %s owner SELECTION | redirected | windows | stack | pixels X Y W H | focus | "
+        "watch-pixel X Y RRGGBB | hold-hot-key [KEY] | hold-selection NAME | property WINDOW NAME "
+        "| "
+        "watch-writes WINDOW | mark WINDOW\n",
+        argv[0]);
     return 2;
 }

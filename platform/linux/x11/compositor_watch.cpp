@@ -27,6 +27,8 @@ constexpr int slowAfterPolls = 400;
 // After the redirection, the compositor's first frame; before it, the screen may still show
 // whatever it showed before the compositor started.
 constexpr int firstFrameMs = 50;
+// How long a compositor that owns the selection may take to draw before it counts as missing.
+constexpr int startGraceMs = 2000;
 
 class CompositorWatch;
 CompositorWatch& watch();
@@ -55,15 +57,25 @@ public:
         }
         poll_.setSingleShot(true);
         QObject::connect(&poll_, &QTimer::timeout, [this] { check(); });
+        grace_.setSingleShot(true);
+        QObject::connect(&grace_, &QTimer::timeout, [this] {
+            if (!starting_)
+                return;
+            starting_ = false;
+            tellHandlers();
+        });
         owner_ = selectionOwner(selection_).value_or(XCB_WINDOW_NONE);
         // A compositor that already runs has long drawn its first frame.
-        if (owner_ != XCB_WINDOW_NONE && redirected())
+        if (owner_ != XCB_WINDOW_NONE && redirected()) {
             set(true);
-        else
+        } else {
+            startGrace();
             check();
+        }
     }
 
     bool drawing() const { return drawing_; }
+    bool starting() const { return starting_; }
     void add(std::function<void(bool)> handler) { handlers_.push_back(std::move(handler)); }
 
     void guard(xcb_window_t window) {
@@ -123,7 +135,12 @@ private:
         const xcb_window_t owner = selectionOwner(selection_).value_or(XCB_WINDOW_NONE);
         if (owner != owner_) {
             owner_ = owner;
-            set(false);
+            const bool wasStarting = starting_;
+            startGrace();
+            if (drawing_)
+                set(false);
+            else if (starting_ != wasStarting)
+                tellHandlers();
             polls_ = 0;
             check();
         }
@@ -152,20 +169,35 @@ private:
         poll_.start(polls_ < slowAfterPolls ? pollMs : slowPollMs);
     }
 
+    // A new owner of the selection has its grace to start drawing; none has none.
+    void startGrace() {
+        starting_ = owner_ != XCB_WINDOW_NONE;
+        if (starting_)
+            grace_.start(startGraceMs);
+        else
+            grace_.stop();
+    }
+
     void set(bool drawing) {
         if (drawing == drawing_)
             return;
         drawing_ = drawing;
         // See raw_guard.h.
         if (drawing) {
+            starting_ = false;
+            grace_.stop();
             markLaunchPhase(LaunchPhase::compositorDrawing);
             holdScreenOverlay();
         }
-        for (std::size_t i = 0; i < handlers_.size(); ++i)
-            handlers_[i](drawing);
+        tellHandlers();
         // After the handlers have taken translucent windows off the screen.
         if (!drawing)
             releaseScreenOverlay();
+    }
+
+    void tellHandlers() {
+        for (std::size_t i = 0; i < handlers_.size(); ++i)
+            handlers_[i](drawing_);
     }
 
     std::string selection_;
@@ -174,8 +206,10 @@ private:
     xcb_window_t owner_ = XCB_WINDOW_NONE;
     bool drawing_ = false;
     bool redirectedSeen_ = false;
+    bool starting_ = false;
     int polls_ = 0;
     QTimer poll_;
+    QTimer grace_;
     std::vector<std::function<void(bool)>> handlers_;
 };
 
@@ -188,6 +222,10 @@ CompositorWatch& watch() {
 
 bool compositorDrawing() {
     return watch().drawing();
+}
+
+bool compositorStarting() {
+    return watch().starting();
 }
 
 void onCompositorChange(std::function<void(bool drawing)> handler) {

@@ -12,7 +12,11 @@
 namespace platform::linux_desktop {
 
 bool compositorDrawing();
-// Called on the main thread whenever that changes; handlers stay for the life of the process.
+// True while a compositor owns the selection but does not draw yet, for a grace of about two
+// seconds from the moment it took it: one that starts just before or after the program, as at
+// login, is not reported missing meanwhile. The handlers hear when the grace runs out.
+bool compositorStarting();
+// Called on the main thread whenever either changes; handlers stay for the life of the process.
 void onCompositorChange(std::function<void(bool drawing)> handler);
 // Asks the X server, now, whether the screen is still redirected; when it is not, the
 // compositor is going (its selection may follow only later) and the handlers hear so before

@@ -186,7 +186,7 @@ bool OverlayWindow::updateMapping() {
         return false;
     const bool wanted = model_.isVisible();
     const bool composited = compositorDrawing();
-    reportCompositorMissing(!composited, wanted);
+    reportCompositorMissing(!composited && !compositorStarting(), wanted);
     const bool map = wanted && composited;
     const bool changed = map != mapped_;
     if (changed) {
