@@ -72,6 +72,11 @@ class ControlsTest(unittest.TestCase):
         self.assertEqual(self.later_syncs(), [])
 
     def test_the_controls_change_no_more_of_the_overlay_window_than_they_must(self):
+        def opacity_step():
+            self.program.choose_in_menu(*OPACITY_TO_MAXIMUM, "Escape")
+            # The open menu holds the keyboard: a hot key pressed next would go to the menu.
+            wait_until(lambda: self.program.menu() is None, "the menu to close")
+
         def hide_and_show():
             self.desktop.xdotool("key", "super+alt+g")
             self.program.wait_for_overlay(viewable=False)
@@ -80,7 +85,7 @@ class ControlsTest(unittest.TestCase):
         # Properties, input shape and mapping; not the raises ("configure") with which the
         # overlay answers the menu opening above it.
         cases = [
-            ("an opacity step", lambda: self.program.choose_in_menu(*OPACITY_TO_MAXIMUM), []),
+            ("an opacity step", opacity_step, []),
             ("a hide and a show, two syncs", hide_and_show, ["unmap", "map"]),
         ]
         overlay = self.program.wait_for_overlay(viewable=True)
