@@ -5,7 +5,7 @@ import signal
 import subprocess
 import tempfile
 
-from desktop import die_with_parent, stop, wait_until
+from desktop import SCREEN_HEIGHT, SCREEN_WIDTH, die_with_parent, stop, wait_until
 
 PROGRAM = os.environ.get("TAVELIN_E2E_PROGRAM", "")
 SIGNAL_AT_LOAD_LIB = os.environ.get("TAVELIN_E2E_SIGNAL_AT_LOAD_LIB", "")
@@ -128,8 +128,11 @@ class Program:
                 "mapped" if viewable else "unmapped", self.lines()))
 
     def tray_icon(self):
-        """The icon embedded in the tray."""
-        found = [w for w in self.windows() if w.viewable and w.width <= 64 and w.height <= 64]
+        """The icon embedded in the tray, once the tray has placed it on the screen (it may show
+        it at the screen's edge first)."""
+        found = [w for w in self.windows() if w.viewable and w.width <= 64 and w.height <= 64 and
+                 w.x >= 0 and w.y >= 0 and w.x + w.width <= SCREEN_WIDTH and
+                 w.y + w.height <= SCREEN_HEIGHT]
         return found[0] if found else None
 
     def menu(self):
