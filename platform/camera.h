@@ -73,7 +73,7 @@ struct VideoFrame {
     int height = 0;
     int stride = 0;  // bytes per row of the BGRA pixels
     std::vector<std::uint8_t> pixels;
-    std::shared_ptr<const FrameRows> rows;
+    std::shared_ptr<const FrameRows> rows = nullptr;
 };
 
 enum class SessionPreset { high };

@@ -539,7 +539,7 @@ private:
 };
 
 platform::VideoFrame readRowByRow(const platform::VideoFrame& frame) {
-    platform::VideoFrame rows{frame.width, frame.height, frame.stride, {}, {}};
+    platform::VideoFrame rows{frame.width, frame.height, frame.stride, {}};
     rows.rows = std::make_shared<SpanRows>(frame);
     return rows;
 }

@@ -110,7 +110,7 @@ TEST(LatestPicture, AYuy2PictureReadsTheSampleUntilTheCameraStops) {
     latest.open();
     latest.offer(next.sample, false);
     next.release();
-    const auto newer = latest.picture();
+    auto newer = latest.picture();
     picture.reset();
     EXPECT_FALSE(next.returned);
     latest.forget();
