@@ -48,7 +48,6 @@ std::shared_ptr<CaptureDevice> defaultDeviceWithMediaType(MediaType type);
 class CaptureDeviceInput {
 public:
     virtual ~CaptureDeviceInput() = default;
-    virtual std::shared_ptr<CaptureDevice> device() const = 0;
 };
 
 // Null when the input cannot be created; `error` then describes why.

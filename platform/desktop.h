@@ -69,20 +69,44 @@ private:
     std::vector<Entry> observers_;
 };
 
-// Base of the models a backend mirrors: any change calls the change handler.
+// Base of the models a backend mirrors: any change calls every change handler, in the order they
+// were added.
 class Observable {
 public:
+    // Keeps its handler hearing changes until it is destroyed or reset; the model may go first.
+    class Subscription {
+    public:
+        Subscription() = default;
+        Subscription(Subscription&& other) noexcept = default;
+        Subscription& operator=(Subscription&& other) noexcept;
+        ~Subscription() { reset(); }
+        void reset();
+
+    private:
+        friend class Observable;
+        struct Handler;
+        using Handlers = std::vector<std::shared_ptr<Handler>>;
+        Subscription(std::weak_ptr<Handlers> handlers, std::shared_ptr<Handler> handler)
+            : handlers_(std::move(handlers)), handler_(std::move(handler)) {}
+
+        std::weak_ptr<Handlers> handlers_;
+        std::shared_ptr<Handler> handler_;
+    };
+
+    Observable() = default;
+    // A copy has handlers of its own: none.
+    Observable(const Observable&) {}
+    Observable& operator=(const Observable&) { return *this; }
     virtual ~Observable() = default;
-    void setChangeHandler(std::function<void()> handler) { changed_ = std::move(handler); }
+
+    [[nodiscard]] Subscription addChangeHandler(std::function<void()> handler);
 
 protected:
-    void changed() const {
-        if (changed_)
-            changed_();
-    }
+    void changed() const;
 
 private:
-    std::function<void()> changed_;
+    // Made with the first handler.
+    std::shared_ptr<Subscription::Handlers> handlers_;
 };
 
 // A bitmap image (premultiplied BGRA pixels), or one of the platform's system symbols.
@@ -148,6 +172,8 @@ public:
 private:
     Rect frame_;
     std::vector<std::shared_ptr<View>> subviews_;
+    // A subview's change is this view's change.
+    std::vector<Subscription> subviewChanges_;
     std::shared_ptr<Layer> layer_;
 };
 
@@ -170,7 +196,6 @@ public:
     static std::shared_ptr<Slider> sliderWithValue(double value, double minValue, double maxValue,
                                                    Action action);
     Slider(double value, double minValue, double maxValue, Action action);
-    double doubleValue() const { return value_; }
     int intValue() const { return static_cast<int>(value_); }
     double minValue() const { return min_; }
     double maxValue() const { return max_; }
@@ -199,7 +224,6 @@ public:
     void setEnabled(bool enabled);
     const std::string& keyEquivalent() const { return keyEquivalent_; }
     bool isSeparatorItem() const { return separator_; }
-    bool hasAction() const { return static_cast<bool>(action_); }
     const std::shared_ptr<View>& view() const { return view_; }
     void setView(std::shared_ptr<View> view);
     // What choosing the item does: nothing when it is disabled or has no action.
@@ -217,7 +241,6 @@ private:
 class Menu : public Observable {
 public:
     Menu() = default;
-    ~Menu() override;
     Menu(const Menu&) = delete;
     Menu& operator=(const Menu&) = delete;
     bool autoenablesItems() const { return autoenables_; }
@@ -228,6 +251,8 @@ public:
 private:
     bool autoenables_ = true;
     std::vector<std::shared_ptr<MenuItem>> items_;
+    // An item's change is the menu's change.
+    std::vector<Subscription> itemChanges_;
 };
 
 class StatusBarButton : public Observable {
@@ -244,7 +269,6 @@ inline constexpr double statusItemVariableLength = -1;
 class StatusItem : public Observable {
 public:
     StatusItem(double length, bool hasButton);
-    ~StatusItem() override;
     StatusItem(const StatusItem&) = delete;
     StatusItem& operator=(const StatusItem&) = delete;
     double length() const { return length_; }
@@ -257,6 +281,9 @@ private:
     double length_;
     std::shared_ptr<StatusBarButton> button_;
     std::shared_ptr<Menu> menu_;
+    // The button's and the menu's changes are the item's changes.
+    Subscription buttonChanges_;
+    Subscription menuChanges_;
 };
 
 class StatusBar {
@@ -308,7 +335,6 @@ public:
     // Shows the window in front even while another application is active.
     void orderFrontRegardless();
     void orderOut();
-    bool isKeyWindow() const { return false; }
 
 private:
     Rect frame_;
@@ -323,6 +349,8 @@ private:
     std::uint64_t collectionBehavior_ = 0;
     bool releasedWhenClosed_ = true;
     std::shared_ptr<View> contentView_;
+    // The content view's change is the window's change.
+    Subscription contentViewChanges_;
     bool visible_ = false;
 };
 

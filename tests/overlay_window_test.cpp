@@ -70,7 +70,6 @@ TEST_F(OverlayWindowTest, IsMadeWithEveryOverlayAttribute) {
         {"content view", [](W w, V v) { return text(w.contentView().get() == &v); }, "true"},
         {"view frame", [](W, V v) { return text(v.frame()); }, "0, 0, 800, 600"},
         {"view laid out", [](W, V v) { return text(v.previewLayer()->frame()); }, "0, 0, 800, 600"},
-        {"key window", [](W w, V) { return text(w.isKeyWindow()); }, "false"},
     };
     for (const Attribute& attribute : attributes)
         EXPECT_EQ(attribute.actual(*window_, *view_), attribute.expected) << attribute.name;

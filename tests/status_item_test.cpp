@@ -78,7 +78,9 @@ TEST_P(StatusIconTest, LongerSideBecomes18PointsOrTheSymbolStandsIn) {
         EXPECT_EQ(image.accessibilityDescription(), "Tavelin");
     }
     // A bad icon file is not worth a line: the log holds the camera flow alone.
-    EXPECT_EQ(log().size(), 12u);
+    EXPECT_THAT(log(), ::testing::ElementsAreArray(
+                           concat({{"D4 starting camera flow", "C0a authorized -> buildCamera"},
+                                   pipelineLines(headless::defaultCameraName)})));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,8 +5,9 @@
 
 namespace platform {
 
-// The program's property list, embedded by the build.
-extern const char embeddedInfoPlist[];
+// The program's property list, which the build embeds (tavelin_embed_property_list); absent in a
+// program that has none.
+[[gnu::weak]] extern const char embeddedInfoPlist[];
 
 namespace {
 
@@ -35,6 +36,8 @@ std::string unescapeXml(std::string_view text) {
 namespace backend {
 
 std::optional<std::string> infoDictionaryString(const std::string& key) {
+    if (embeddedInfoPlist == nullptr)
+        return std::nullopt;
     const std::string_view plist = embeddedInfoPlist;
     const std::string keyElement = "<key>" + key + "</key>";
     const auto keyAt = plist.find(keyElement);

@@ -38,18 +38,13 @@ void MenuItem::choose() {
         action_(*this);
 }
 
-Menu::~Menu() {
-    for (auto& item : items_)
-        item->setChangeHandler(nullptr);
-}
-
 void Menu::setAutoenablesItems(bool autoenables) {
     autoenables_ = autoenables;
     changed();
 }
 
 void Menu::addItem(std::shared_ptr<MenuItem> item) {
-    item->setChangeHandler([this] { changed(); });
+    itemChanges_.push_back(item->addChangeHandler([this] { changed(); }));
     items_.push_back(std::move(item));
     changed();
 }

@@ -11,23 +11,15 @@ void StatusBarButton::setImage(std::shared_ptr<Image> image) {
 StatusItem::StatusItem(double length, bool hasButton) : length_(length) {
     if (hasButton) {
         button_ = std::make_shared<StatusBarButton>();
-        button_->setChangeHandler([this] { changed(); });
+        buttonChanges_ = button_->addChangeHandler([this] { changed(); });
     }
 }
 
-StatusItem::~StatusItem() {
-    if (button_)
-        button_->setChangeHandler(nullptr);
-    if (menu_)
-        menu_->setChangeHandler(nullptr);
-}
-
 void StatusItem::setMenu(std::shared_ptr<Menu> menu) {
-    if (menu_)
-        menu_->setChangeHandler(nullptr);
+    menuChanges_.reset();
     menu_ = std::move(menu);
     if (menu_)
-        menu_->setChangeHandler([this] { changed(); });
+        menuChanges_ = menu_->addChangeHandler([this] { changed(); });
     changed();
 }
 

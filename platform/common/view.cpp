@@ -7,8 +7,6 @@ namespace platform {
 View::View(Rect frame) : frame_(frame) {}
 
 View::~View() {
-    for (auto& subview : subviews_)
-        subview->setChangeHandler(nullptr);
     if (layer_)
         layer_->setTreeChangedHandler(nullptr);
 }
@@ -22,7 +20,7 @@ void View::setFrame(Rect frame) {
 }
 
 void View::addSubview(std::shared_ptr<View> view) {
-    view->setChangeHandler([this] { changed(); });
+    subviewChanges_.push_back(view->addChangeHandler([this] { changed(); }));
     subviews_.push_back(std::move(view));
     changed();
 }

@@ -9,8 +9,7 @@ Window::Window(Rect contentRect, std::uint64_t styleMask, BackingStoreType backi
 }
 
 Window::~Window() {
-    if (contentView_)
-        contentView_->setChangeHandler(nullptr);
+    contentViewChanges_.reset();
     backend::desktop().windowDestroyed(*this);
 }
 
@@ -58,11 +57,10 @@ void Window::setReleasedWhenClosed(bool released) {
 }
 
 void Window::setContentView(std::shared_ptr<View> view) {
-    if (contentView_)
-        contentView_->setChangeHandler(nullptr);
+    contentViewChanges_.reset();
     contentView_ = std::move(view);
     if (contentView_) {
-        contentView_->setChangeHandler([this] { changed(); });
+        contentViewChanges_ = contentView_->addChangeHandler([this] { changed(); });
         contentView_->setFrame({0, 0, frame_.width, frame_.height});
     }
     changed();

@@ -116,7 +116,7 @@ void setSessionStartHangs(bool hangs) {
 void setCameraInUseByAnotherApplication(bool inUse) {
     std::lock_guard lock(machine().mutex);
     if (machine().device)
-        machine().device->setInUseLocked(inUse);
+        machine().device->setInUse(inUse);
 }
 
 void setCameraFrame(VideoFrame frame) {
@@ -173,8 +173,12 @@ std::vector<std::shared_ptr<CaptureDeviceInput>> sessionInputs(const CaptureSess
 }
 
 std::size_t cameraObserverCount() {
-    std::lock_guard lock(machine().mutex);
-    return machine().device ? machine().device->liveObserversLocked() : 0;
+    std::shared_ptr<HeadlessDevice> device;
+    {
+        std::lock_guard lock(machine().mutex);
+        device = machine().device;
+    }
+    return device ? device->observerCount() : 0;
 }
 
 }  // namespace platform::headless

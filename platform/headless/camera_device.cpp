@@ -12,51 +12,8 @@ namespace platform {
 
 using headless::camera_detail::CameraMachine;
 using headless::camera_detail::HeadlessDevice;
+using headless::camera_detail::HeadlessInput;
 using headless::camera_detail::machine;
-using headless::camera_detail::ObservationState;
-
-namespace {
-
-class HeadlessObservation : public Observation {
-public:
-    explicit HeadlessObservation(std::shared_ptr<ObservationState> state)
-        : state_(std::move(state)) {}
-    // No handler call runs after this returns (unless the handler itself destroys the token).
-    ~HeadlessObservation() override {
-        std::unique_lock lock(machine().mutex);
-        state_->active = false;
-        state_->calls.waitUntilIdle(lock);
-    }
-
-private:
-    std::shared_ptr<ObservationState> state_;
-};
-
-// One handler call, unless the observation has ended by then.
-void callObserver(const std::shared_ptr<ObservationState>& state, bool value) {
-    auto& camera = machine();
-    {
-        std::unique_lock lock(camera.mutex);
-        if (!state->active)
-            return;
-        state->calls.enter();
-    }
-    const bool withNew = (state->options & keyValueObservingOptionNew) != 0;
-    state->handler(withNew ? std::optional<bool>(value) : std::nullopt);
-    std::lock_guard lock(camera.mutex);
-    state->calls.leave();
-}
-
-class HeadlessInput : public CaptureDeviceInput {
-public:
-    explicit HeadlessInput(std::shared_ptr<CaptureDevice> device) : device_(std::move(device)) {}
-    std::shared_ptr<CaptureDevice> device() const override { return device_; }
-
-private:
-    std::shared_ptr<CaptureDevice> device_;
-};
-
-}  // namespace
 
 namespace headless::camera_detail {
 
@@ -70,61 +27,15 @@ CameraMachine& machine() {
     return *instance;
 }
 
-bool HeadlessDevice::isInUseByAnotherApplication() const {
-    std::lock_guard lock(machine().mutex);
-    return inUse_;
-}
-
 std::unique_ptr<Observation> HeadlessDevice::observeInUseByAnotherApplication(
     int options, std::function<void(std::optional<bool>)> handler) {
-    auto& camera = machine();
-    auto state = std::make_shared<ObservationState>();
-    state->options = options;
-    state->handler = std::move(handler);
-    auto token = std::make_unique<HeadlessObservation>(state);
-
-    if ((options & keyValueObservingOptionInitial) == 0) {
-        std::lock_guard lock(camera.mutex);
-        observers_.push_back(state);
-        return token;
-    }
-    // Registered on the callback thread, so the initial call comes before any change made after
-    // it; and made before registration returns, as with the real framework.
-    camera.callbacks->postAndWait([this, state] {
-        bool value;
-        {
-            std::lock_guard lock(machine().mutex);
-            observers_.push_back(state);
-            value = inUse_;
-        }
-        callObserver(state, value);
-    });
+    std::unique_ptr<Observation> token;
+    machine().callbacks->postAndWait([&] { token = busy_->observe(options, std::move(handler)); });
     return token;
 }
 
-void HeadlessDevice::setInUseLocked(bool inUse) {
-    if (inUse_ == inUse)
-        return;
-    inUse_ = inUse;
-    for (auto it = observers_.begin(); it != observers_.end();) {
-        auto state = it->lock();
-        if (!state || !state->active) {
-            it = observers_.erase(it);
-            continue;
-        }
-        machine().callbacks->post([state, inUse] { callObserver(state, inUse); });
-        ++it;
-    }
-}
-
-std::size_t HeadlessDevice::liveObserversLocked() {
-    std::size_t live = 0;
-    for (const auto& observer : observers_) {
-        auto state = observer.lock();
-        if (state && state->active)
-            ++live;
-    }
-    return live;
+void HeadlessDevice::setInUse(bool inUse) {
+    machine().callbacks->post([busy = busy_, inUse] { busy->set(inUse); });
 }
 
 void answerPromptLocked(bool granted, std::function<void(bool)> completion) {
@@ -191,10 +102,10 @@ std::shared_ptr<CaptureDevice> defaultDeviceWithMediaType(MediaType /*type*/) {
 std::shared_ptr<CaptureDeviceInput> makeCaptureDeviceInput(std::shared_ptr<CaptureDevice> device,
                                                            std::string* error) {
     auto& camera = machine();
+    auto ours = std::dynamic_pointer_cast<HeadlessDevice>(device);
     std::string why;
     {
         std::lock_guard lock(camera.mutex);
-        auto* ours = dynamic_cast<HeadlessDevice*>(device.get());
         if (!device) {
             why = "No device was given.";
         } else if (!ours || !ours->connected) {
@@ -213,7 +124,7 @@ std::shared_ptr<CaptureDeviceInput> makeCaptureDeviceInput(std::shared_ptr<Captu
             *error = why;
         return nullptr;
     }
-    return std::make_shared<HeadlessInput>(std::move(device));
+    return std::make_shared<HeadlessInput>(std::move(ours));
 }
 
 }  // namespace platform

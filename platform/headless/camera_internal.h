@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "platform/camera.h"
-#include "platform/headless/in_flight.h"
+#include "platform/common/busy_flag.h"
+#include "platform/headless/work_queues.h"
 
 // The headless camera's machine state, shared by the camera_*.cpp files only.
 namespace platform::headless::camera_detail {
@@ -23,7 +24,7 @@ struct CameraMachine {
     // Signalled whenever a framework callback ends (see CallGuard).
     std::condition_variable callEnded;
     // The framework's own thread: access answers, busy notifications, new-frame calls, in order.
-    WorkQueue* callbacks = new WorkQueue;
+    SerialQueue* callbacks = new SerialQueue(workQueues());
 
     int authorizationStatus = authorizationStatusNotDetermined;
     // The user's scripted answer; absent: the user has not answered (yet).
@@ -70,30 +71,34 @@ struct CallGuard {
     }
 };
 
-struct ObservationState {
-    int options = 0;
-    std::function<void(std::optional<bool>)> handler;
-    bool active = true;
-    CallGuard calls;
-};
-
 class HeadlessDevice : public CaptureDevice {
 public:
     explicit HeadlessDevice(std::string name) : name_(std::move(name)) {}
     std::string localizedName() const override { return name_; }
-    bool isInUseByAnotherApplication() const override;
+    bool isInUseByAnotherApplication() const override { return busy_->value(); }
+    // Registered on the callback thread, so the initial value comes from there, before any change
+    // made after it, and before this returns, as with the real framework.
     std::unique_ptr<Observation> observeInUseByAnotherApplication(
         int options, std::function<void(std::optional<bool>)> handler) override;
 
-    // Machine lock held by the caller for the members below.
-    void setInUseLocked(bool inUse);
-    std::size_t liveObserversLocked();
+    // Changes the value on the callback thread, where the observers hear it.
+    void setInUse(bool inUse);
+    std::size_t observerCount() const { return busy_->observerCount(); }
+    // Guarded by the machine lock.
     bool connected = true;
 
 private:
     const std::string name_;
-    bool inUse_ = false;
-    std::vector<std::weak_ptr<ObservationState>> observers_;
+    const std::shared_ptr<BusyFlag> busy_ = std::make_shared<BusyFlag>();
+};
+
+class HeadlessInput : public CaptureDeviceInput {
+public:
+    explicit HeadlessInput(std::shared_ptr<HeadlessDevice> device) : device_(std::move(device)) {}
+    const std::shared_ptr<HeadlessDevice>& device() const { return device_; }
+
+private:
+    std::shared_ptr<HeadlessDevice> device_;
 };
 
 class HeadlessSession : public CaptureSession,

@@ -8,7 +8,7 @@
 
 namespace platform {
 
-using headless::camera_detail::HeadlessDevice;
+using headless::camera_detail::HeadlessInput;
 using headless::camera_detail::HeadlessSession;
 using headless::camera_detail::machine;
 
@@ -22,13 +22,13 @@ void HeadlessSession::setSessionPreset(SessionPreset preset) {
 bool HeadlessSession::canAddInputLocked(const CaptureDeviceInput& input) const {
     if (machine().sessionRefusesInput)
         return false;
-    const auto device = input.device();
-    const auto* ours = dynamic_cast<const HeadlessDevice*>(device.get());
-    if (!ours || !ours->connected)
+    const auto* ours = dynamic_cast<const HeadlessInput*>(&input);
+    if (!ours || !ours->device()->connected)
         return false;
     // A device serves a session through one input only.
-    return std::none_of(inputs_.begin(), inputs_.end(),
-                        [&](const auto& added) { return added->device() == device; });
+    return std::none_of(inputs_.begin(), inputs_.end(), [&](const auto& added) {
+        return static_cast<const HeadlessInput&>(*added).device() == ours->device();
+    });
 }
 
 bool HeadlessSession::canAddInput(const CaptureDeviceInput& input) const {
@@ -84,8 +84,7 @@ void HeadlessSession::deliverLocked() {
     if (!running_ || !camera.frame)
         return;
     const bool connected = std::any_of(inputs_.begin(), inputs_.end(), [](const auto& input) {
-        const auto* device = dynamic_cast<const HeadlessDevice*>(input->device().get());
-        return device && device->connected;
+        return static_cast<const HeadlessInput&>(*input).device()->connected;
     });
     if (!connected)
         return;

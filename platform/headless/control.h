@@ -24,7 +24,7 @@
 // Death tests work in both gtest styles. In the default ("fast", fork) style the child starts no
 // threads (ThreadSanitizer forbids it): there, queued background jobs and framework callbacks run
 // on the thread that waits for them (runUntilIdle, the run loop, dispatchUserInitiatedSync), with
-// isMainThread() false while they run. See platform/headless/in_flight.h.
+// isMainThread() false while they run. See platform/common/serial_queue.h.
 namespace platform::headless {
 
 // Back to a fresh machine: queues emptied and released, default camera and screens, no windows

@@ -162,7 +162,7 @@ void reset() {
     do {
         background.discardPendingAndWait();
         background.release();
-        waitUntilWorkQuiet();
+        workQueues().waitUntilQuiet();
         dropped = discardMainJobs();
         backend::resetSharedState();
         dropped = discardMainJobs() || dropped || background.pending() > 0;

@@ -51,7 +51,7 @@ Step step() {
         return Step::ran;
     }
     // Work first: a job that posts to the main queue has posted before it counts as finished.
-    if (!workQuiet())
+    if (!workQueues().quiet())
         return Step::busy;
     {
         std::lock_guard lock(queue.mutex);
@@ -68,8 +68,8 @@ Step step() {
 
 }  // namespace
 
-WorkQueue& userInitiatedQueue() {
-    static auto* queue = new WorkQueue;
+SerialQueue& userInitiatedQueue() {
+    static auto* queue = new SerialQueue(workQueues());
     return *queue;
 }
 
@@ -105,7 +105,7 @@ void dispatchMainAsync(Job job) {
         std::lock_guard lock(queue.mutex);
         queue.jobs.push_back(std::move(job));
     }
-    headless::signalActivity();
+    headless::workQueues().signalActivity();
 }
 
 void dispatchUserInitiatedAsync(Job job) {
@@ -122,7 +122,7 @@ bool dispatchUserInitiatedSyncWaitingAtMost(Job job, std::chrono::milliseconds l
 
 bool isMainThread() {
     return std::this_thread::get_id() == headless::desktop_detail::mainThread.load() &&
-           !headless::onWorkQueue();  // a forked child runs queued jobs on the main thread
+           !headless::workQueues().isCurrent();  // a forked child runs queued jobs on it
 }
 
 namespace headless::desktop_detail {
@@ -130,7 +130,7 @@ namespace headless::desktop_detail {
 void runEventLoop() {
     becomeMainThread();
     for (;;) {
-        const auto seen = headless::activityCount();
+        const auto seen = headless::workQueues().activityCount();
         const auto done = step();
         if (done == Step::ran)
             continue;
@@ -142,7 +142,7 @@ void runEventLoop() {
                 return;
             }
         }
-        headless::waitForActivity(seen);
+        headless::workQueues().waitForActivity(seen);
     }
 }
 
@@ -154,12 +154,12 @@ void runUntilIdle() {
     using namespace desktop_detail;
     becomeMainThread();
     for (;;) {
-        const auto seen = activityCount();
+        const auto seen = workQueues().activityCount();
         const auto done = step();
         if (done == Step::idle)
             return;
         if (done == Step::busy)
-            waitForActivity(seen);
+            workQueues().waitForActivity(seen);
     }
 }
 
@@ -181,7 +181,7 @@ void stopRunLoopWhenIdle() {
         std::lock_guard lock(queue.mutex);
         queue.stopWhenIdle = true;
     }
-    signalActivity();
+    workQueues().signalActivity();
 }
 
 void postUserInput(std::function<void()> input) {
@@ -190,7 +190,7 @@ void postUserInput(std::function<void()> input) {
         std::lock_guard lock(queue.mutex);
         queue.inputs.push_back(std::move(input));
     }
-    signalActivity();
+    workQueues().signalActivity();
 }
 
 }  // namespace headless

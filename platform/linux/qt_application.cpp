@@ -52,7 +52,6 @@ void create(ApplicationState& s) {
     // backend: the Wayland backend speaks to the compositor over a connection of its own, since
     // this Qt offers no access to its Wayland connection.
     qputenv("QT_QPA_PLATFORM", "xcb");
-    beginPreparation();
     // Qt reads options from its argument vector; the program takes none, so Qt sees only the
     // program's name.
     const auto& arguments = processArguments();

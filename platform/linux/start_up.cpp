@@ -6,17 +6,13 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <mutex>
 #include <string>
-#include <thread>
 
 namespace platform::linux_desktop {
 
 namespace {
 
 std::atomic<bool> started{false};
-
-void (*preparationBesideStartUp)() = nullptr;
 
 // Standard error while a library starts, and the line for an exit() meanwhile. Never freed: read
 // by the exit handler.
@@ -57,18 +53,6 @@ bool startingUp() {
 
 void startUpFinished() {
     started.store(true);
-}
-
-void prepareBesideStartUp(void (*preparation)()) {
-    preparationBesideStartUp = preparation;
-}
-
-void beginPreparation() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (preparationBesideStartUp)
-            std::thread(preparationBesideStartUp).detach();
-    });
 }
 
 void failToStart(std::string_view message) {

@@ -12,14 +12,6 @@ bool startingUp();
 void startUpFinished();
 [[noreturn]] void failToStart(std::string_view message);
 
-// Slow work of a library of the program that needs nothing but the process's environment, such as
-// connecting to the camera's services: set before main, from a constructor, and run on a thread
-// of its own from the moment the environment is final, beside the toolkit's start, so that the
-// launch does not wait for one and then the other.
-void prepareBesideStartUp(void (*preparation)());
-// Starts the preparation set, if any, once. The program changes its environment no more after.
-void beginPreparation();
-
 // While a library starts that may write on standard error, end the process with exit() or crash
 // when the display connection breaks under it (Xlib and Qt's xcb platform do, before anyone else
 // can handle it), standard error is set aside: what the library writes there goes nowhere, and an

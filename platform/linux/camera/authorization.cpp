@@ -45,7 +45,7 @@ void requestAccessForMediaType(MediaType type, std::function<void(bool granted)>
         return;
     }
     // There is nobody to ask: the answer is what the status says, given on the backend thread.
-    gst::postToBackend([type, completion = std::move(completion)] {
+    gst::backendQueue().post([type, completion = std::move(completion)] {
         completion(authorizationStatusForMediaType(type) == authorizationStatusAuthorized);
     });
 }

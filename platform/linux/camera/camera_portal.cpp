@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <utility>
 
 #include "platform/camera.h"
 #include "platform/linux/camera/backend_thread.h"
@@ -179,24 +178,6 @@ std::optional<bool> CameraPortal::storedAnswer() {
 }
 
 int CameraPortal::authorizationStatus() {
-    {
-        std::lock_guard lock(preparing_);
-        statusAsked_ = true;
-        if (preparedStatus_) {
-            return *std::exchange(preparedStatus_, std::nullopt);
-        }
-    }
-    return readAuthorizationStatus();
-}
-
-void CameraPortal::prepareAuthorizationStatus() {
-    std::lock_guard lock(preparing_);
-    if (!statusAsked_) {
-        preparedStatus_ = readAuthorizationStatus();
-    }
-}
-
-int CameraPortal::readAuthorizationStatus() {
     GError* error = nullptr;
     int fd = openRemote(&error);
     if (fd >= 0) {
@@ -229,14 +210,27 @@ int CameraPortal::pipewireRemote() {
     return remote_;
 }
 
-bool CameraPortal::remoteOpen() {
-    std::lock_guard lock(mutex_);
-    return remote_ >= 0;
+bool CameraPortal::cameraPresent() {
+    VariantPtr reply(g_dbus_connection_call_sync(
+        bus_, portalName, portalPath, "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", cameraInterface, "IsCameraPresent"), G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NONE, callTimeoutMs, nullptr, nullptr));
+    if (!reply) {
+        return false;
+    }
+    VariantPtr value;
+    {
+        GVariant* inner = nullptr;
+        g_variant_get(reply.get(), "(v)", &inner);
+        value.reset(inner);
+    }
+    return g_variant_is_of_type(value.get(), G_VARIANT_TYPE_BOOLEAN) &&
+           g_variant_get_boolean(value.get());
 }
 
 void CameraPortal::requestAccess(std::function<void(bool granted)> completion) {
     static std::atomic<int> counter = 0;
-    postToBackend([this, completion = std::move(completion)]() mutable {
+    backendQueue().post([this, completion = std::move(completion)]() mutable {
         const std::string token =
             "tavelin" + std::to_string(getpid()) + "_" + std::to_string(counter.fetch_add(1));
         auto* request = new Request{bus_, 0, std::move(completion)};

@@ -21,10 +21,6 @@ public:
     // the permission store keeps for this application (none: not determined).
     int authorizationStatus();
 
-    // Reads the authorization status ahead, while the program starts, for the first
-    // authorizationStatus() to answer; nothing when that has been asked already.
-    void prepareAuthorizationStatus();
-
     // Asks the user (the portal shows its dialog unless an answer is stored); the completion
     // runs once, on the camera backend's thread.
     void requestAccess(std::function<void(bool granted)> completion);
@@ -32,23 +28,18 @@ public:
     // A PipeWire connection that reaches the cameras the user allowed, for the life of the
     // process; -1 when the portal refuses one.
     int pipewireRemote();
-    // Whether that connection is open already, without asking the portal for one.
-    bool remoteOpen();
+
+    // Whether the portal sees a camera on the desktop (its IsCameraPresent).
+    bool cameraPresent();
 
 private:
     explicit CameraPortal(GDBusConnection* bus) : bus_(bus) {}
-    int readAuthorizationStatus();
     int openRemote(GError** error);
     std::optional<bool> storedAnswer();
 
     GDBusConnection* bus_;
     std::mutex mutex_;
     int remote_ = -1;
-
-    // Held while the status is read ahead, which a first question then waits for.
-    std::mutex preparing_;
-    bool statusAsked_ = false;
-    std::optional<int> preparedStatus_;
 };
 
 }  // namespace platform::gst

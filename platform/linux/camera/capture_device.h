@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "platform/camera.h"
-#include "platform/linux/camera/busy_flag.h"
+#include "platform/common/busy_flag.h"
 #include "platform/linux/camera/gst_ptr.h"
 #include "platform/linux/camera/node_busy_watch.h"
 #include "platform/linux/camera/pipewire_busy_watch.h"

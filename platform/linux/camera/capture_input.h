@@ -17,8 +17,6 @@ public:
     GstCaptureDeviceInput(std::shared_ptr<GstCaptureDevice> device, ObjectPtr<GstElement> source)
         : device_(std::move(device)), source_(std::move(source)) {}
 
-    std::shared_ptr<CaptureDevice> device() const override { return device_; }
-
     const std::shared_ptr<GstCaptureDevice>& gstDevice() const { return device_; }
     GstElement* source() const { return source_.get(); }
     // True for the first caller only: an element lives in one pipeline.

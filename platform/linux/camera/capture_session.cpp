@@ -76,20 +76,6 @@ void deleteWeak(gpointer weak) {
 
 }  // namespace
 
-void loadPipelineElements() {
-    ensureGstreamer();
-    for (const char* name : {preferFactory, convertFactory, sinkFactory}) {
-        GstElementFactory* factory = gst_element_factory_find(name);
-        if (!factory) {
-            continue;
-        }
-        if (GstPluginFeature* loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(factory))) {
-            gst_object_unref(loaded);
-        }
-        gst_object_unref(factory);
-    }
-}
-
 SessionCore::~SessionCore() {
     std::lock_guard lock(stateMutex_);
     following_.reset();
@@ -202,7 +188,7 @@ bool SessionCore::running() const {
 
 void SessionCore::start() {
     if (onStreamingThread) {
-        postToBackend([self = shared_from_this()] { self->start(); });
+        backendQueue().post([self = shared_from_this()] { self->start(); });
         return;
     }
     std::lock_guard lock(stateMutex_);
@@ -226,7 +212,7 @@ void SessionCore::startLocked() {
 
 void SessionCore::stop() {
     if (onStreamingThread) {
-        postToBackend([self = shared_from_this()] { self->stop(); });
+        backendQueue().post([self = shared_from_this()] { self->stop(); });
         return;
     }
     std::lock_guard lock(stateMutex_);

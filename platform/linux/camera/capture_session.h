@@ -15,10 +15,6 @@
 
 namespace platform::gst {
 
-// Loads the plugins of the pipeline's own elements (everything but the camera's source), which
-// the first pipeline would otherwise load while the camera waits.
-void loadPipelineElements();
-
 // The pipeline: camera ! preferred modes ! videoconvertscale ! YUY2 or BGRA at most 1280x720 !
 // appsink, thinned to 30 frames a second; YUY2 is turned into BGRA as the picture's rows are read.
 // A camera that is unplugged stops the pipeline, and the same camera plugged in again resumes it.

@@ -1,10 +1,12 @@
 #include "platform/linux/camera/device_monitor.h"
 
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/linux/camera/backend_thread.h"
@@ -22,6 +24,7 @@ struct Follower {
 };
 
 constexpr const char* videoSource = "Video/Source";
+constexpr std::chrono::seconds portalCameraWait{1};
 constexpr const char* pipewireProvider = "pipewiredeviceprovider";
 
 class Monitor {
@@ -161,7 +164,20 @@ Monitor& monitor() {
 }  // namespace
 
 ObjectPtr<GstDevice> firstVideoSource() {
-    return monitor().first();
+    Monitor& devices = monitor();
+    ObjectPtr<GstDevice> found = devices.first();
+    // The session manager lets the connection the portal hands out see the cameras a moment
+    // after the portal has answered: a camera the portal sees is waited for, a little.
+    CameraPortal* portal = found ? nullptr : CameraPortal::instance();
+    if (!portal || !portal->cameraPresent()) {
+        return found;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + portalCameraWait;
+    while (!found && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        found = devices.first();
+    }
+    return found;
 }
 
 std::shared_ptr<void> followDevice(GstDevice* device, std::function<void()> removed,

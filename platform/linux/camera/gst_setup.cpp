@@ -38,37 +38,24 @@ void toSystemLog(GstDebugCategory* category, GstDebugLevel level, const gchar*, 
     writeSystemLog(priorityOf(level), std::string("GStreamer ") + (name ? name : "default"), text);
 }
 
-// The levels GST_DEBUG asked for; empty when none, or when a file the user named for the log
-// keeps GStreamer's own writer.
-const std::string& debugLevels() {
-    static const std::string* levels = [] {
-        if (std::getenv("GST_DEBUG_FILE"))
-            return new std::string;
-        const char* requested = std::getenv("GST_DEBUG");
-        auto* taken = new std::string(requested ? requested : "");
-        if (!taken->empty())
-            ::unsetenv("GST_DEBUG");
-        return taken;
-    }();
-    return *levels;
-}
-
 }  // namespace
-
-void setAsideDebugLevels() {
-    debugLevels();
-}
 
 void ensureGstreamer() {
     static std::once_flag once;
     std::call_once(once, [] {
+        // A file the user named for the log keeps it.
+        if (std::getenv("GST_DEBUG_FILE")) {
+            gst_init(nullptr, nullptr);
+            return;
+        }
         // GStreamer's own writer, on standard error, is installed by gst_init and would write
         // what initialization logs, as would the registry scanner it may start (which inherits
         // standard error): the levels asked for are applied once ours has replaced it.
-        const std::string& levels = debugLevels();
+        const char* requested = std::getenv("GST_DEBUG");
+        const std::string levels = requested ? requested : "";
+        if (!levels.empty())
+            ::unsetenv("GST_DEBUG");
         gst_init(nullptr, nullptr);
-        if (std::getenv("GST_DEBUG_FILE"))
-            return;
         gst_debug_remove_log_function(gst_debug_log_default);
         gst_debug_add_log_function(toSystemLog, nullptr, nullptr);
         if (!levels.empty())

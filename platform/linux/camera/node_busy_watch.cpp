@@ -32,7 +32,7 @@ NodeBusyWatch::NodeBusyWatch(const std::string& nodePath, std::shared_ptr<BusyFl
         return;
     }
     publish(tracker_.adopt(scanNodeHolders(path_, getpid()), HolderTracker::Clock::now()));
-    runOnBackendAndWait([this] {
+    backendQueue().postAndWait([this] {
         events_ = g_unix_fd_source_new(inotify_, G_IO_IN);
         g_source_set_callback(events_, G_SOURCE_FUNC(&NodeBusyWatch::onEvents), this, nullptr);
         attachToBackend(events_);
@@ -42,7 +42,7 @@ NodeBusyWatch::NodeBusyWatch(const std::string& nodePath, std::shared_ptr<BusyFl
 NodeBusyWatch::~NodeBusyWatch() {
     // Sources are only dispatched on the backend thread; removing them there means no callback
     // is running or will run once this returns.
-    runOnBackendAndWait([this] {
+    backendQueue().postAndWait([this] {
         for (GSource* source : {events_, recheck_}) {
             if (source) {
                 g_source_destroy(source);

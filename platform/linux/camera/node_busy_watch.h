@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/linux/camera/busy_flag.h"
+#include "platform/common/busy_flag.h"
 #include "platform/linux/camera/holder_tracker.h"
 
 namespace platform::gst {

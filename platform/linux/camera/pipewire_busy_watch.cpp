@@ -152,7 +152,7 @@ private:
             // loop has left this callback.
             connection->complete_ = false;
             connection->flag_->set(false);
-            postToBackend([self = connection->shared_from_this()] {
+            backendQueue().post([self = connection->shared_from_this()] {
                 self->stopListening();
                 pw_loop_enter(self->loop_);
                 self->disconnect();
@@ -209,12 +209,12 @@ private:
 
 PipeWireBusyWatch::PipeWireBusyWatch(std::string nodeName, std::shared_ptr<BusyFlag> flag)
     : connection_(std::make_shared<PipeWireConnection>(std::move(nodeName), std::move(flag))) {
-    postToBackend([connection = connection_] { connection->open(); });
+    backendQueue().post([connection = connection_] { connection->open(); });
 }
 
 PipeWireBusyWatch::~PipeWireBusyWatch() {
     // The last reference goes on the backend thread, after the opening posted before it.
-    postToBackend([connection = std::move(connection_)] {});
+    backendQueue().post([connection = std::move(connection_)] {});
 }
 
 }  // namespace platform::gst

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/linux/camera/busy_flag.h"
+#include "platform/common/busy_flag.h"
 
 namespace platform::gst {
 

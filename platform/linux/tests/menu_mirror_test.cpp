@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QSlider>
 #include <QWidgetAction>
 #include <memory>
 #include <string>
@@ -134,6 +135,31 @@ TEST(MenuMirrorTest, WithoutWidgetsASliderRowIsASubmenuOfPercentSteps) {
     EXPECT_EQ(f.moves, (std::vector<int>{60, 17, 20}));
     EXPECT_EQ(labels(*steps), offered);
     EXPECT_EQ(checkedAction(*steps)->text(), "20 %");
+}
+
+// One menu shown twice, with widgets and as steps, as a D-Bus tray's own entry does: both follow
+// the slider, also once one of them has gone.
+TEST(MenuMirrorTest, TwoMirrorsOfOneMenuBothFollowTheSlider) {
+    MenuFixture f;
+    QMenu withWidgets;
+    MenuMirror widgetsMirror(withWidgets, true);
+    widgetsMirror.show(f.menu);
+    auto* slider = dynamic_cast<QWidgetAction&>(*withWidgets.actions()[2])
+                       .defaultWidget()
+                       ->findChild<QSlider*>();
+    ASSERT_NE(slider, nullptr);
+    {
+        QMenu withSteps;
+        MenuMirror stepsMirror(withSteps, false);
+        stepsMirror.show(f.menu);
+
+        f.slider->userMoved(40);
+        EXPECT_EQ(slider->value(), 40);
+        ASSERT_NE(checkedAction(*withSteps.actions()[2]->menu()), nullptr);
+        EXPECT_EQ(checkedAction(*withSteps.actions()[2]->menu())->text(), "40 %");
+    }
+    f.slider->userMoved(20);
+    EXPECT_EQ(slider->value(), 20);
 }
 
 TEST(SliderStepsTest, StepsStayInsideTheRangeAndKeepBothEnds) {

@@ -72,11 +72,7 @@ SliderSteps::SliderSteps(std::shared_ptr<View> view, std::shared_ptr<Slider> sli
     }
     between_ = add(0);
     showValue();
-    view_->setChangeHandler([this] { showValue(); });
-}
-
-SliderSteps::~SliderSteps() {
-    view_->setChangeHandler(nullptr);
+    viewChanges_ = view_->addChangeHandler([this] { showValue(); });
 }
 
 void SliderSteps::showValue() {

@@ -19,7 +19,6 @@ class SliderSteps {
 public:
     // Null when the view has no slider.
     static std::unique_ptr<SliderSteps> make(std::shared_ptr<View> view);
-    ~SliderSteps();
     SliderSteps(const SliderSteps&) = delete;
     SliderSteps& operator=(const SliderSteps&) = delete;
 
@@ -32,6 +31,7 @@ private:
     void showValue();
 
     std::shared_ptr<View> view_;
+    Observable::Subscription viewChanges_;
     std::shared_ptr<Slider> slider_;
     // The item for a value between the steps; in the menu only while the slider has one.
     QAction* between_ = nullptr;

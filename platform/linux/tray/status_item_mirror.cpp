@@ -34,30 +34,20 @@ QString toolTip(bool cameraDenied, const TrayConditions& conditions) {
 }  // namespace
 
 StatusItemMirror::StatusItemMirror(StatusItem& item, TrayEntry entry) : item_(item), entry_(entry) {
-    item_.setChangeHandler([this] { scheduleSync(); });
-    // The tray is looked for, and the icon and its menu handed to it, once the event loop has
-    // done what the launch queued for it (the overlay's first picture among it): that takes round
-    // trips to the X server and the session bus and the menu's first widgets, tens of
-    // milliseconds that the launch's way to the camera and the first picture need not wait for.
-    // Jobs queued meanwhile run first, as the second turn is queued behind them.
-    QTimer::singleShot(0, &menu_, [this] {
-        QTimer::singleShot(0, &menu_, [this] {
-            const auto resync = [guard = QPointer<QMenu>(&menu_), this] {
-                if (guard)
-                    scheduleSync();
-            };
-            onTrayHostChange(resync);
-            onTrayConditionsChange(resync);
-            sync();
-        });
-    });
+    itemChanges_ = item_.addChangeHandler([this] { scheduleSync(); });
+    const auto resync = [guard = QPointer<QMenu>(&menu_), this] {
+        if (guard)
+            scheduleSync();
+    };
+    onTrayHostChange(resync);
+    onTrayConditionsChange(resync);
+    sync();
 }
 
 StatusItemMirror::~StatusItemMirror() {
     setNoticeTrayIcon(nullptr, TrayHostKind::none);
-    item_.setChangeHandler(nullptr);
-    if (image_)
-        image_->setChangeHandler(nullptr);
+    itemChanges_.reset();
+    imageChanges_.reset();
 }
 
 void StatusItemMirror::scheduleSync() {
@@ -135,12 +125,11 @@ void StatusItemMirror::sync() {
 }
 
 void StatusItemMirror::watchImage(const std::shared_ptr<Image>& image) {
-    if (image_)
-        image_->setChangeHandler(nullptr);
+    imageChanges_.reset();
     image_ = image;
     iconStale_ = true;
     if (image_) {
-        image_->setChangeHandler([this] {
+        imageChanges_ = image_->addChangeHandler([this] {
             iconStale_ = true;
             scheduleSync();
         });

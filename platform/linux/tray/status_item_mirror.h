@@ -45,6 +45,7 @@ private:
     void watchImage(const std::shared_ptr<Image>& image);
 
     StatusItem& item_;
+    Observable::Subscription itemChanges_;
     TrayEntry entry_;
     QMenu menu_;
     std::unique_ptr<MenuMirror> menuMirror_;
@@ -54,6 +55,7 @@ private:
     // Instead of the icon, with TrayEntry::atClicks on a D-Bus tray.
     std::unique_ptr<StatusNotifierItem> notifier_;
     std::shared_ptr<Image> image_;
+    Observable::Subscription imageChanges_;
     // The icon is made anew only when the image or the panel's colour changes: a menu change
     // (every toggle) leaves it as it is.
     bool iconStale_ = true;

@@ -64,12 +64,7 @@ ViewWidgets::ViewWidgets(std::shared_ptr<View> root) : root_(std::move(root)) {
         placement.widget->setGeometry(qtGeometry(placement.frame, placement.parentHeight, scale));
     widget_->setFixedSize(int(std::lround(frame.width * scale)),
                           int(std::lround(frame.height * scale)));
-    // Nothing in the model listens to the root of a menu item's view; its subviews report to it.
-    root_->setChangeHandler([this] { refreshSliders(); });
-}
-
-ViewWidgets::~ViewWidgets() {
-    root_->setChangeHandler(nullptr);
+    rootChanges_ = root_->addChangeHandler([this] { refreshSliders(); });
 }
 
 QWidget* ViewWidgets::takeWidget() {

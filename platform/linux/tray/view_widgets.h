@@ -17,7 +17,6 @@ namespace platform::linux_desktop {
 class ViewWidgets {
 public:
     explicit ViewWidgets(std::shared_ptr<View> root);
-    ~ViewWidgets();
     ViewWidgets(const ViewWidgets&) = delete;
     ViewWidgets& operator=(const ViewWidgets&) = delete;
 
@@ -36,6 +35,7 @@ private:
     };
 
     std::shared_ptr<View> root_;
+    Observable::Subscription rootChanges_;
     QWidget* widget_ = nullptr;
     std::vector<Placement> placements_;
     std::vector<std::pair<QWidget*, Rect>> labels_;

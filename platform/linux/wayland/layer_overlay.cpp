@@ -43,13 +43,13 @@ const wl_callback_listener LayerOverlay::frameListener = {
 
 LayerOverlay::LayerOverlay(Connection& connection, platform::Window& model)
     : connection_(connection), model_(model), frames_([this] { scheduleDraw(); }) {
-    model_.setChangeHandler([this] { modelChanged(); });
+    modelChanges_ = model_.addChangeHandler([this] { modelChanged(); });
     modelChanged();
 }
 
 LayerOverlay::~LayerOverlay() {
     *alive_ = false;
-    model_.setChangeHandler(nullptr);
+    modelChanges_.reset();
     destroySurface();
     buffers_.reset();
     wl_display_flush(connection_.display());

@@ -51,6 +51,7 @@ private:
 
     Connection& connection_;
     platform::Window& model_;
+    platform::Observable::Subscription modelChanges_;
     FrameWatch frames_;
     Compositor compositor_;
     std::unique_ptr<ShmBuffers> buffers_;

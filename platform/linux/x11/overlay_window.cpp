@@ -67,7 +67,7 @@ OverlayWindow::OverlayWindow(platform::Window& model)
     : model_(model), frames_([this] { frameArrived(); }) {
     create();
 
-    model_.setChangeHandler([this] { modelChanged(); });
+    modelChanges_ = model_.addChangeHandler([this] { modelChanged(); });
     // At once, not with the next update: a compositor that lets go of the screen would show
     // the window raw, black where it is transparent.
     onCompositorChange([guard = QPointer<OverlayWindow>(this)](bool) {
@@ -87,7 +87,7 @@ OverlayWindow::OverlayWindow(platform::Window& model)
 }
 
 OverlayWindow::~OverlayWindow() {
-    model_.setChangeHandler(nullptr);
+    modelChanges_.reset();
     painter_.reset();
     auto* connection = xcbConnection();
     if (window_ != XCB_WINDOW_NONE)

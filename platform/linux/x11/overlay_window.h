@@ -52,6 +52,7 @@ private:
     bool handle(const xcb_generic_event_t& event);
 
     platform::Window& model_;
+    platform::Observable::Subscription modelChanges_;
     xcb_window_t window_ = XCB_WINDOW_NONE;
     xcb_colormap_t colormap_ = XCB_NONE;
     // In device pixels, as last written.

@@ -174,7 +174,6 @@ TEST_F(VirtualCameraSession, TakesEachInputOnce) {
     first->addInput(input);
     EXPECT_FALSE(first->canAddInput(*input));
     EXPECT_FALSE(second->canAddInput(*input));
-    EXPECT_EQ(input->device(), device);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/linux/camera/busy_flag.h"
+#include "platform/common/busy_flag.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace platform::gst {
+namespace platform {
 namespace {
 
 using Values = std::vector<std::optional<bool>>;
@@ -62,4 +62,4 @@ TEST(BusyFlag, AnObservationMayOutliveItsFlag) {
 }
 
 }  // namespace
-}  // namespace platform::gst
+}  // namespace platform

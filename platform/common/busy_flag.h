@@ -8,11 +8,11 @@
 
 #include "platform/camera.h"
 
-namespace platform::gst {
+namespace platform {
 
-// A device's "in use by another application" value and its observers. Watches set it; each
-// observer hears the value at registration (if asked) and then every change, in order, never
-// after its token is gone.
+// A camera's "in use by another application" value and its observers. The backend sets it, on
+// the thread its observers are to hear it on; each observer hears the value at registration (if
+// asked) and then every change, in order, never after its token is gone.
 class BusyFlag : public std::enable_shared_from_this<BusyFlag> {
 public:
     using Handler = std::function<void(std::optional<bool>)>;
@@ -20,12 +20,14 @@ public:
     bool value() const;
     void set(bool busy);
     std::unique_ptr<Observation> observe(int options, Handler handler);
+    // Observations whose token is held.
+    std::size_t observerCount() const;
 
 private:
     struct Observer {
         Handler handler;
         int options;
-        bool active = true;
+        bool active = true;  // guarded by deliveries_
 
         // Without the "new" option the observer is told that the value changed, not to what.
         void deliver(bool busy) const {
@@ -38,9 +40,11 @@ private:
 
     // Held while handlers run, so that an observation's end waits for a delivery under way and
     // registration's initial value never overtakes a change.
-    mutable std::recursive_mutex mutex_;
+    std::recursive_mutex deliveries_;
+    // Never held while a handler runs, so handlers and their waiters may ask for the value.
+    mutable std::mutex state_;
     bool value_ = false;
     std::vector<std::shared_ptr<Observer>> observers_;
 };
 
-}  // namespace platform::gst
+}  // namespace platform
