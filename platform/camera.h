@@ -54,12 +54,25 @@ public:
 std::shared_ptr<CaptureDeviceInput> makeCaptureDeviceInput(std::shared_ptr<CaptureDevice> device,
                                                            std::string* error);
 
-// One camera frame: premultiplied BGRA, 8 bits a channel, rows top to bottom.
+// The rows of a frame kept in the camera's own format, turned into BGRA only when read: a
+// picture drawn scaled or vignetted never needs every row, and the whole BGRA picture is never
+// stored. Reads may come from any thread.
+class FrameRows {
+public:
+    virtual ~FrameRows() = default;
+    // Writes pixels [x0, x1) of row `y` at `bgra + 4 * x0`, where `bgra` is a whole row of the
+    // frame's width; it may also write the pixel just left of x0, which shares its colour sample.
+    virtual void read(int y, int x0, int x1, std::uint8_t* bgra) const = 0;
+};
+
+// One camera frame: premultiplied BGRA, 8 bits a channel, rows top to bottom. The pixels are in
+// `pixels`, or, when `rows` is set, read from it (`pixels` then stays empty).
 struct VideoFrame {
     int width = 0;
     int height = 0;
-    int stride = 0;  // bytes per row
+    int stride = 0;  // bytes per row of the BGRA pixels
     std::vector<std::uint8_t> pixels;
+    std::shared_ptr<const FrameRows> rows = nullptr;
 };
 
 enum class SessionPreset { high };

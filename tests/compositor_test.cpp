@@ -479,9 +479,8 @@ TEST_P(CompositorReferenceTest, DrawsLikeThePixelByPixelReference) {
 
 void keep(TavelView&, platform::GradientLayer&) {}
 
-INSTANTIATE_TEST_SUITE_P(
-    Trees, CompositorReferenceTest,
-    ::testing::Values(
+std::vector<ReferenceCase> referenceTrees() {
+    return {
         ReferenceCase{"Enlarged", smoothFrame(64, 48), 96, 72, keep},
         ReferenceCase{"EnlargedThreeTimesAndCropped", smoothFrame(40, 30), 96, 120, keep},
         ReferenceCase{"Shrunk", smoothFrame(128, 96), 48, 36, keep},
@@ -519,8 +518,52 @@ INSTANTIATE_TEST_SUITE_P(
                           vignette.setAffineTransform(platform::affineTransformMakeScale(-1, 2));
                           vignette.setOpacity(0.5f);
                       }},
-        ReferenceCase{"FullScreenMask", solidFrame(1280, 720, 255), 1920, 1080, keep}),
-    [](const auto& info) { return std::string(info.param.name); });
+        ReferenceCase{"FullScreenMask", solidFrame(1280, 720, 255), 1920, 1080, keep}};
+}
+
+INSTANTIATE_TEST_SUITE_P(Trees, CompositorReferenceTest, ::testing::ValuesIn(referenceTrees()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A frame whose rows are handed out only over the columns asked for, as a camera frame kept in
+// its own format converts them; the rest of the reader's row keeps whatever it held before.
+class SpanRows final : public platform::FrameRows {
+public:
+    explicit SpanRows(platform::VideoFrame frame) : frame_(std::move(frame)) {}
+    void read(int y, int x0, int x1, std::uint8_t* bgra) const override {
+        const auto row = frame_.pixels.begin() + std::ptrdiff_t(y) * frame_.stride;
+        std::copy(row + 4 * x0, row + 4 * x1, bgra + 4 * x0);
+    }
+
+private:
+    platform::VideoFrame frame_;
+};
+
+platform::VideoFrame readRowByRow(const platform::VideoFrame& frame) {
+    platform::VideoFrame rows{frame.width, frame.height, frame.stride, {}};
+    rows.rows = std::make_shared<SpanRows>(frame);
+    return rows;
+}
+
+class CompositorRowSourceTest : public CompositorTest,
+                                public ::testing::WithParamInterface<ReferenceCase> {};
+
+// Converting only the rows and columns a draw reads gives the same picture as a whole frame.
+TEST_P(CompositorRowSourceTest, DrawsAFrameReadRowByRowLikeTheWholeFrame) {
+    const ReferenceCase& c = GetParam();
+    auto drawn = [&](const platform::VideoFrame& camera) {
+        headless::reset();
+        auto view = std::make_shared<TavelView>(liveCamera(camera));
+        view->setFrame({0, 0, double(c.viewWidth), double(c.viewHeight)});
+        view->previewLayer()->setOpacity(1);
+        c.change(*view,
+                 *std::dynamic_pointer_cast<platform::GradientLayer>(view->previewLayer()->mask()));
+        return render(compositor_, *view, c.viewWidth, c.viewHeight).pixels;
+    };
+    EXPECT_EQ(drawn(readRowByRow(c.camera)), drawn(c.camera));
+}
+
+INSTANTIATE_TEST_SUITE_P(Trees, CompositorRowSourceTest, ::testing::ValuesIn(referenceTrees()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct RejectionCase {
     const char* name;

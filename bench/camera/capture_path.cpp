@@ -4,8 +4,10 @@
 #include <signal.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/camera.h"
 
@@ -35,8 +37,17 @@ int main() {
     std::atomic<long> pictures = 0;
     platform::CaptureSession& running = *session;
     session->setNewFrameHandler([&] {
-        if (running.latestFrame())
-            ++pictures;
+        const auto frame = running.latestFrame();
+        if (!frame)
+            return;
+        // A picture kept in the camera's format is converted as the overlay draws it: every
+        // row, once.
+        if (frame->rows) {
+            std::vector<std::uint8_t> row(std::size_t(frame->width) * 4);
+            for (int y = 0; y < frame->height; ++y)
+                frame->rows->read(y, 0, frame->width, row.data());
+        }
+        ++pictures;
     });
     session->startRunning();
     int ending = 0;

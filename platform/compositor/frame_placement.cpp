@@ -8,8 +8,10 @@ namespace platform::compositing {
 namespace {
 
 bool usable(const VideoFrame& frame) {
-    return frame.width > 0 && frame.height > 0 && frame.stride >= 4 * frame.width &&
-           frame.pixels.size() >= std::size_t(frame.stride) * (frame.height - 1) + 4 * frame.width;
+    return frame.width > 0 && frame.height > 0 &&
+           (frame.rows || (frame.stride >= 4 * frame.width &&
+                           frame.pixels.size() >=
+                               std::size_t(frame.stride) * (frame.height - 1) + 4 * frame.width));
 }
 
 }  // namespace

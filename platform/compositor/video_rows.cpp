@@ -54,6 +54,40 @@ VideoRows::Reach VideoRows::reachOf(const LayerPlan& plan, const VideoFrame& fra
     return {centresInside(maps.x, frame.width, width), centresInside(maps.y, frame.height, height)};
 }
 
+void SourceRows::start(const VideoFrame& frame) {
+    frame_ = &frame;
+    if (!frame.rows)
+        return;
+    for (Converted& converted : converted_) {
+        converted.y = -1;
+        converted.pixels.resize(std::size_t(frame.width) * 4);
+    }
+}
+
+const std::uint8_t* SourceRows::row(int y, int x0, int x1) {
+    if (!frame_->rows)
+        return &frame_->pixels[std::size_t(y) * frame_->stride];
+    Converted* slot = &converted_[0];
+    if (converted_[1].y == y || (converted_[0].y != y && converted_[1].lastUse < slot->lastUse))
+        slot = &converted_[1];
+    std::uint8_t* pixels = slot->pixels.data();
+    if (slot->y != y) {
+        frame_->rows->read(y, x0, x1, pixels);
+        slot->y = y;
+        slot->x0 = x0;
+        slot->x1 = x1;
+    } else {
+        if (x0 < slot->x0)
+            frame_->rows->read(y, x0, slot->x0, pixels);
+        if (x1 > slot->x1)
+            frame_->rows->read(y, slot->x1, x1, pixels);
+        slot->x0 = std::min(slot->x0, x0);
+        slot->x1 = std::max(slot->x1, x1);
+    }
+    slot->lastUse = ++uses_;
+    return pixels;
+}
+
 void clearRows(Canvas canvas, const std::vector<Span>& limits) {
     for (int y = 0; y < canvas.height; ++y)
         clear(rowOf(canvas, y), limits[y].x0, limits[y].x1);
@@ -73,6 +107,7 @@ void VideoRows::draw(const LayerPlan& plan, const VideoFrame& frame, const Rect&
     const std::size_t blendedSize = (std::size_t(frame.width) + 8) * 4;
     if (blended_.size() < blendedSize)
         blended_.assign(blendedSize, 0);
+    source_.start(frame);
 
     for (int y = 0; y < canvas.height; ++y) {
         const Span limit = limits[y];
@@ -90,9 +125,8 @@ void VideoRows::draw(const LayerPlan& plan, const VideoFrame& frame, const Rect&
         const int hi =
             std::min(std::max(taps_.left[span.x0], taps_.left[span.x1 - 1]) + 2, frame.width);
         const Tap tap = tapAt(maps.y.apply(y + 0.5), frame.height, 64);
-        const std::uint8_t* row0 = &frame.pixels[std::size_t(tap.first) * frame.stride];
-        const std::uint8_t* row1 =
-            &frame.pixels[std::size_t(std::min(tap.first + 1, frame.height - 1)) * frame.stride];
+        const std::uint8_t* row0 = source_.row(tap.first, lo, hi);
+        const std::uint8_t* row1 = source_.row(std::min(tap.first + 1, frame.height - 1), lo, hi);
         kernels_.blendRows(row0, row1, tap.weight, blended_.data(), lo, hi);
         clear(out, limit.x0, span.x0);
         kernels_.resampleSpan(blended_.data(), taps_, coverage.factors(y) + (span.x0 - covered.x0),

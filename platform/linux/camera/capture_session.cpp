@@ -31,9 +31,9 @@ constexpr const char* preferredCameraCaps =
 
 // Ranges, not sizes: the converter keeps a smaller picture as it is rather than enlarging it.
 // YUY2, what most cameras send uncompressed, passes through the converter untouched and is
-// turned into BGRA here, several times faster and straight into the frame; other formats are
-// converted to whichever of the two is closer. Without vector rows for that, GStreamer's own
-// converter is the faster one, and it delivers BGRA only.
+// turned into BGRA here, several times faster, a row at a time as the overlay draws it; other
+// formats are converted to whichever of the two is closer. Without vector rows for that,
+// GStreamer's own converter is the faster one, and it delivers BGRA only.
 constexpr const char* deliveredCaps =
     "video/x-raw, format=(string){ YUY2, BGRA }, width=(int)[1, 1280], height=(int)[1, 720], "
     "pixel-aspect-ratio=(fraction)1/1";

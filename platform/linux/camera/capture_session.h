@@ -16,7 +16,7 @@
 namespace platform::gst {
 
 // The pipeline: camera ! preferred modes ! videoconvertscale ! YUY2 or BGRA at most 1280x720 !
-// appsink, thinned to 30 frames a second; YUY2 is turned into BGRA when the picture is asked for.
+// appsink, thinned to 30 frames a second; YUY2 is turned into BGRA as the picture's rows are read.
 // A camera that is unplugged stops the pipeline, and the same camera plugged in again resumes it.
 // State changes
 // happen on the caller's thread (a background queue), or on the backend thread when a failure or

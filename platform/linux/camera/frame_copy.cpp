@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "platform/linux/camera/yuy2_rows.h"
-
 namespace platform::gst {
 
 void copyOpaqueBgra(const std::uint8_t* source, int sourceStride, int width, int height,
@@ -24,19 +22,6 @@ void copyOpaqueBgra(const std::uint8_t* source, int sourceStride, int width, int
                 row[4 * x + 3] = 255;
             }
         }
-    }
-}
-
-void convertYuy2ToBgra(const std::uint8_t* source, int sourceStride, int width, int height,
-                       const YuvMatrix& matrix, VideoFrame& frame) {
-    frame.width = width;
-    frame.height = height;
-    frame.stride = width * 4;
-    frame.pixels.resize(static_cast<std::size_t>(frame.stride) * height);
-    const Yuy2Row convert = yuy2Row();
-    for (int y = 0; y < height; ++y) {
-        convert(source + static_cast<std::size_t>(y) * sourceStride,
-                frame.pixels.data() + static_cast<std::size_t>(y) * frame.stride, width, matrix);
     }
 }
 

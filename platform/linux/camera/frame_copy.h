@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "platform/camera.h"
-#include "platform/linux/camera/yuv_matrix.h"
 
 namespace platform::gst {
 
@@ -14,11 +13,5 @@ namespace platform::gst {
 // they are.
 void copyOpaqueBgra(const std::uint8_t* source, int sourceStride, int width, int height,
                     bool alphaFromSource, VideoFrame& frame);
-
-// Converts YUY2 rows (each `sourceStride` bytes apart) straight into `frame` as opaque BGRA,
-// tightly packed, reusing the frame's storage: the camera's picture is read once and written
-// once, with no copy between the converter and the frame.
-void convertYuy2ToBgra(const std::uint8_t* source, int sourceStride, int width, int height,
-                       const YuvMatrix& matrix, VideoFrame& frame);
 
 }  // namespace platform::gst

@@ -36,6 +36,11 @@ void LatestPicture::close() {
     std::lock_guard lock(mutex_);
     open_ = false;
     makePictureLocked();
+    for (const auto& held : sampleRows_) {
+        if (const auto rows = held.lock())
+            rows->letGoOfSample();
+    }
+    sampleRows_.clear();
 }
 
 void LatestPicture::open() {
@@ -58,17 +63,26 @@ void LatestPicture::makePictureLocked() {
         return;
     }
     auto frame = std::make_shared<VideoFrame>();
+    const int width = GST_VIDEO_FRAME_WIDTH(&mapped), height = GST_VIDEO_FRAME_HEIGHT(&mapped);
+    if (GST_VIDEO_FRAME_FORMAT(&mapped) == GST_VIDEO_FORMAT_YUY2) {
+        auto rows = std::make_shared<Yuy2SampleRows>(std::exchange(sample_, nullptr), mapped,
+                                                     yuvMatrixOf(info_));
+        std::erase_if(sampleRows_, [](const auto& held) { return held.expired(); });
+        sampleRows_.push_back(rows);
+        frame->width = width;
+        frame->height = height;
+        frame->stride = width * 4;
+        frame->rows = std::move(rows);
+        picture_ = std::move(frame);
+        return;
+    }
     // Nobody else holds the last picture, and nobody can take it meanwhile (that goes through
     // this lock): its storage is free to take.
     if (picture_ && picture_.use_count() == 1)
         frame->pixels = std::move(picture_->pixels);
-    const auto* pixels = static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&mapped, 0));
-    const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&mapped, 0);
-    const int width = GST_VIDEO_FRAME_WIDTH(&mapped), height = GST_VIDEO_FRAME_HEIGHT(&mapped);
-    if (GST_VIDEO_FRAME_FORMAT(&mapped) == GST_VIDEO_FORMAT_YUY2)
-        convertYuy2ToBgra(pixels, stride, width, height, yuvMatrixOf(info_), *frame);
-    else
-        copyOpaqueBgra(pixels, stride, width, height, cameraHasAlpha_, *frame);
+    copyOpaqueBgra(static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&mapped, 0)),
+                   GST_VIDEO_FRAME_PLANE_STRIDE(&mapped, 0), width, height, cameraHasAlpha_,
+                   *frame);
     gst_video_frame_unmap(&mapped);
     dropSampleLocked();
     picture_ = std::move(frame);

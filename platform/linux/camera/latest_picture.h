@@ -5,15 +5,19 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/camera.h"
+#include "platform/linux/camera/yuy2_sample_rows.h"
 
 namespace platform::gst {
 
-// The camera's newest picture. A sample is kept as the camera sent it and turned into BGRA only
-// when somebody asks for the picture, so frames nobody looked at cost no conversion, and the
-// camera's buffer goes back to it as soon as the picture is made. One BGRA picture is kept; its
-// storage passes on to the next picture once nobody holds it any more.
+// The camera's newest picture. A sample is kept as the camera sent it and made a picture only
+// when somebody asks for it, so frames nobody looked at cost nothing. A BGRA sample is copied,
+// and the camera's buffer goes back to it at once; one BGRA picture is kept, and its storage
+// passes on to the next picture once nobody holds it any more. A YUY2 sample is never stored
+// whole as BGRA: its picture reads the sample's rows, converting each as it is read, and holds
+// the sample until the picture is let go of or the camera stops.
 class LatestPicture {
 public:
     LatestPicture() = default;
@@ -27,8 +31,9 @@ public:
     // The newest sample's picture, or the last one made if it cannot be read; null when there
     // is none.
     std::shared_ptr<const VideoFrame> picture();
-    // Makes the picture of any waiting sample and lets go of the sample, then refuses samples
-    // until opened: a camera about to stop gets all its buffers back first.
+    // Makes the picture of any waiting sample and lets go of the sample, has every picture still
+    // held read a copy of its sample's rows in place of the sample, then refuses samples until
+    // opened: a camera about to stop gets all its buffers back first.
     void close();
     void open();
     // No picture any more, and no waiting sample.
@@ -44,6 +49,8 @@ private:
     GstVideoInfo info_{};
     bool cameraHasAlpha_ = false;
     std::shared_ptr<VideoFrame> picture_;
+    // The pictures made from YUY2 samples that may still hold their sample.
+    std::vector<std::weak_ptr<Yuy2SampleRows>> sampleRows_;
 };
 
 }  // namespace platform::gst

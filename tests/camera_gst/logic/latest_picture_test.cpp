@@ -70,11 +70,54 @@ TEST(LatestPicture, MakesOnlyTheNewestSamplesPictureAndGivesEachBufferBackOnceDo
     EXPECT_EQ(picture->stride, 8);
     EXPECT_TRUE(second.returned) << "the camera's buffer goes back once the picture is made";
     EXPECT_EQ(latest.picture(), picture) << "asked again without a new sample: the same picture";
+}
 
-    // YUY2: white (Y 235, no chroma) comes out white and opaque.
-    CameraSample yuy2("YUY2", {235, 128, 235, 128}, 2, 1);
+// Every pixel of a picture, read through its rows when it has them.
+std::vector<std::uint8_t> bgraOf(const VideoFrame& picture) {
+    if (!picture.rows)
+        return picture.pixels;
+    std::vector<std::uint8_t> pixels(std::size_t(picture.width) * picture.height * 4);
+    for (int y = 0; y < picture.height; ++y)
+        picture.rows->read(y, 0, picture.width, &pixels[std::size_t(y) * picture.width * 4]);
+    return pixels;
+}
+
+// YUY2 rows are converted as they are read, from the camera's own buffer while the picture is
+// held; when the camera stops, the buffer goes back and the held picture still reads the same.
+TEST(LatestPicture, AYuy2PictureReadsTheSampleUntilTheCameraStops) {
+    LatestPicture latest;
+    latest.open();
+    // White (Y 235, no chroma), then black and a saturated red-ish pair on the second row.
+    CameraSample yuy2("YUY2", {235, 128, 235, 128, 16, 128, 81, 240}, 2, 2);
     ASSERT_TRUE(latest.offer(yuy2.sample, false));
-    EXPECT_EQ(latest.picture()->pixels, opaque(255));
+    yuy2.release();
+    auto picture = latest.picture();
+    ASSERT_NE(picture, nullptr);
+    ASSERT_TRUE(picture->rows);
+    EXPECT_TRUE(picture->pixels.empty()) << "no whole BGRA picture is stored";
+    EXPECT_EQ(picture->width, 2);
+    EXPECT_EQ(picture->height, 2);
+    const auto before = bgraOf(*picture);
+    EXPECT_EQ(std::vector<std::uint8_t>(before.begin(), before.begin() + 8), opaque(255));
+    EXPECT_FALSE(yuy2.returned) << "the picture reads the camera's buffer";
+
+    latest.close();
+    EXPECT_TRUE(yuy2.returned) << "a stopping camera gets even a held picture's buffer back";
+    EXPECT_EQ(bgraOf(*picture), before);
+    EXPECT_EQ(latest.picture(), picture);
+
+    CameraSample next("YUY2", {16, 128, 16, 128}, 2, 1);
+    latest.open();
+    latest.offer(next.sample, false);
+    next.release();
+    auto newer = latest.picture();
+    picture.reset();
+    EXPECT_FALSE(next.returned);
+    latest.forget();
+    EXPECT_FALSE(next.returned) << "still held by whoever holds the picture";
+    EXPECT_EQ(bgraOf(*newer), opaque(0));
+    newer.reset();
+    EXPECT_TRUE(next.returned) << "given back when the last holder lets go";
 }
 
 TEST(LatestPicture, NeverChangesAPictureSomebodyHoldsAndReusesOneNobodyHolds) {

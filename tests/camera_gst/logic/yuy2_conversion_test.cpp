@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/linux/camera/frame_copy.h"
 #include "platform/linux/camera/yuy2_rows.h"
 
 namespace platform::gst {
@@ -57,10 +56,11 @@ TEST(Yuy2ToBgra, FollowsTheColorimetryOfTheCaps) {
           Colorimetry{"bt2020", 0.2627, 0.0593, false}, Colorimetry{"1:4:0:0", 0.299, 0.114, true},
           Colorimetry{"1:3:0:0", 0.2126, 0.0722, true}}) {
         const GstVideoInfo info = yuy2Info(c.caps, width, height);
-        VideoFrame frame;
-        convertYuy2ToBgra(yuy2.data(), GST_VIDEO_INFO_PLANE_STRIDE(&info, 0), width, height,
-                          yuvMatrixOf(info), frame);
-        ASSERT_EQ(frame.pixels.size(), std::size_t(width * height * 4));
+        ASSERT_EQ(GST_VIDEO_INFO_PLANE_STRIDE(&info, 0), width * 2);
+        std::vector<std::uint8_t> bgra(std::size_t(width) * height * 4);
+        for (int row = 0; row < height; ++row)
+            yuy2Row()(&yuy2[std::size_t(row) * width * 2], &bgra[std::size_t(row) * width * 4],
+                      width, yuvMatrixOf(info));
         const double luma = c.fullRange ? 1.0 : 255.0 / 219,
                      chroma = c.fullRange ? 1.0 : 255.0 / 224;
         const double black = c.fullRange ? 0 : 16, kg = 1 - c.kr - c.kb;
@@ -74,8 +74,7 @@ TEST(Yuy2ToBgra, FollowsTheColorimetryOfTheCaps) {
                 exact(y - 2 * c.kb * (1 - c.kb) / kg * u - 2 * c.kr * (1 - c.kr) / kg * v),
                 exact(y + 2 * (1 - c.kr) * v), 255};
             for (int channel = 0; channel < 4; ++channel) {
-                worst =
-                    std::max(worst, std::abs(frame.pixels[4 * i + channel] - expected[channel]));
+                worst = std::max(worst, std::abs(bgra[4 * i + channel] - expected[channel]));
             }
         }
         EXPECT_LE(worst, 1) << c.caps;

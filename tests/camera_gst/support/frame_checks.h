@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/camera.h"
 
@@ -11,6 +12,12 @@ struct Bgra {
 };
 
 inline Bgra pixelAt(const platform::VideoFrame& frame, int x, int y) {
+    if (frame.rows) {
+        std::vector<std::uint8_t> row(std::size_t(frame.width) * 4);
+        frame.rows->read(y, x, x + 1, row.data());
+        const std::uint8_t* p = &row[std::size_t(x) * 4];
+        return {p[0], p[1], p[2], p[3]};
+    }
     const std::uint8_t* p = frame.pixels.data() + y * frame.stride + x * 4;
     return {p[0], p[1], p[2], p[3]};
 }
