@@ -10,8 +10,8 @@ namespace {
 // an ordinary camera consumer.
 void describeAsCameraStream(GstElement* source) {
     GObjectClass* klass = G_OBJECT_GET_CLASS(source);
-    GParamSpec* spec = g_object_class_find_property(klass, "stream-properties");
-    if (!spec || spec->value_type != GST_TYPE_STRUCTURE) {
+    GParamSpec* property = g_object_class_find_property(klass, "stream-properties");
+    if (!property || property->value_type != GST_TYPE_STRUCTURE) {
         return;
     }
     GstStructure* given = nullptr;

@@ -91,7 +91,7 @@ GstStateChangeReturn changeState(GstElement* element, GstStateChange transition)
     return result;
 }
 
-void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* spec) {
+void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* pspec) {
     TavelinVcamSrc* src = self(object);
     if (id == PROP_NODE) {
         g_free(src->node);
@@ -99,16 +99,16 @@ void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* spe
     } else if (id == PROP_PATTERN) {
         gst_util_set_object_arg(G_OBJECT(src->pattern), "pattern", g_value_get_string(value));
     } else {
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
     }
 }
 
-void getProperty(GObject* object, guint id, GValue* value, GParamSpec* spec) {
+void getProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec) {
     TavelinVcamSrc* src = self(object);
     if (id == PROP_NODE) {
         g_value_set_string(value, src->node);
     } else {
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
     }
 }
 
