@@ -1,6 +1,7 @@
 """The program under test, started on a virtual desktop; its standard error is the log."""
 
 import os
+import re
 import signal
 import subprocess
 import tempfile
@@ -10,6 +11,30 @@ from desktop import SCREEN_HEIGHT, SCREEN_WIDTH, die_with_parent, stop, wait_unt
 PROGRAM = os.environ.get("TAVELIN_E2E_PROGRAM", "")
 SIGNAL_AT_LOAD_LIB = os.environ.get("TAVELIN_E2E_SIGNAL_AT_LOAD_LIB", "")
 TOOLTIP = "_NET_WM_WINDOW_TYPE_TOOLTIP"
+# The lines the system itself writes; anything else on standard error is out of place.
+SYSTEM_LINE = re.compile(
+    r"^(D4|C0a|C1|RA|RA-main|CAMERA_DENIED|B[1-6]|KVO|S0|S1|WILL_TERMINATE|M2)( |$)")
+
+
+def only_system_lines(test, lines):
+    for line in lines:
+        test.assertRegex(line, SYSTEM_LINE)
+
+
+def private_runtime_dir(test):
+    """A runtime directory of the test's own, where the program's log lands without /dev/log."""
+    runtime = tempfile.TemporaryDirectory(prefix="tavelin-e2e-runtime-")
+    test.addCleanup(runtime.cleanup)
+    os.chmod(runtime.name, 0o700)
+    return runtime.name
+
+
+def assert_library_talk_logged(test, runtime, library):
+    """Without a system log the library's messages went to the runtime directory instead."""
+    if os.path.exists("/dev/log"):
+        return
+    with open(os.path.join(runtime, "tavelin.log"), encoding="utf-8", errors="replace") as log:
+        test.assertIn(" %s " % library, log.read())
 
 
 def as_started_by_a_desktop():

@@ -2,7 +2,6 @@
 meets hostile input (icon files), and what standard error carries meanwhile."""
 
 import os
-import re
 import signal
 import socket
 import struct
@@ -13,12 +12,10 @@ import unittest
 import zlib
 
 from desktop import Desktop, stop, wait_until
-from program import PROGRAM, Program, as_started_by_a_desktop
+from program import (PROGRAM, Program, as_started_by_a_desktop, assert_library_talk_logged,
+                     only_system_lines, private_runtime_dir)
 
 BENEATH = (90, 90, 90)
-# The lines the system itself writes; anything else on standard error is out of place.
-SYSTEM_LINE = re.compile(
-    r"^(D4|C0a|C1|RA|RA-main|CAMERA_DENIED|B[1-6]|KVO|S0|S1|WILL_TERMINATE|M2)( |$)")
 QUIT = ["Down", "Down", "Down", "Return"]
 
 
@@ -98,8 +95,7 @@ class DisplayLostTest(unittest.TestCase):
                 if lines and lines[-1].startswith("tavelin: "):
                     self.assertIn("DISPLAY", lines[-1])
                     lines = lines[:-1]
-                for line in lines:
-                    self.assertRegex(line, SYSTEM_LINE)
+                only_system_lines(self, lines)
 
 
 class DesktopStartTest(unittest.TestCase):
@@ -165,32 +161,23 @@ class DesktopStartTest(unittest.TestCase):
         with open(launcher, "w", encoding="ascii") as script:
             script.write('#!/bin/sh\necho "$@" >> "%s"\nexit 1\n' % spawned)
         os.chmod(launcher, 0o755)
-        runtime = tempfile.TemporaryDirectory(prefix="tavelin-e2e-runtime-")
-        self.addCleanup(runtime.cleanup)
-        os.chmod(runtime.name, 0o700)
+        runtime = private_runtime_dir(self)
         program = self.launch_from(extra_env={"PATH": tools.name + ":" + os.environ["PATH"],
-                                              "XDG_RUNTIME_DIR": runtime.name})
+                                              "XDG_RUNTIME_DIR": runtime})
         self.drawn_icon(program)
         program.choose_in_menu(*QUIT)
         self.assertEqual(program.wait_for_exit(), 0)
         self.assertFalse(os.path.exists(spawned), "dbus-launch was started")
 
     def test_standard_error_carries_the_system_lines_only_while_qt_and_glib_talk(self):
-        runtime = tempfile.TemporaryDirectory(prefix="tavelin-e2e-runtime-")
-        self.addCleanup(runtime.cleanup)
-        os.chmod(runtime.name, 0o700)
+        runtime = private_runtime_dir(self)
         program = self.launch_from(extra_env={"QT_LOGGING_RULES": "*.debug=true",
                                               "G_MESSAGES_DEBUG": "all",
-                                              "XDG_RUNTIME_DIR": runtime.name})
+                                              "XDG_RUNTIME_DIR": runtime})
         program.choose_in_menu(*QUIT)
         self.assertEqual(program.wait_for_exit(), 0)
-        for line in program.lines():
-            self.assertRegex(line, SYSTEM_LINE)
-        if not os.path.exists("/dev/log"):
-            # No system log here: the messages went to the runtime directory instead.
-            with open(os.path.join(runtime.name, "tavelin.log"), encoding="utf-8",
-                      errors="replace") as log:
-                self.assertIn(" Qt ", log.read())
+        only_system_lines(self, program.lines())
+        assert_library_talk_logged(self, runtime, "Qt")
 
 
 if __name__ == "__main__":

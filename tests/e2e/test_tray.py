@@ -2,22 +2,18 @@
 another program holds, a desktop without a compositor, and an icon that reads on dark and light
 panels."""
 
-import re
 import subprocess
 import time
 import unittest
 
 from desktop import Desktop, wait_until
-from program import Program
+from program import Program, only_system_lines
 from status_notifier import DBusTray
 
 BENEATH = (40, 90, 140)
 ON = ["S0 sync on=true ready=true busy=false", "S1 sync done"]
 OFF = ["S0 sync on=false ready=true busy=false", "S1 sync done"]
 TOGGLE = ["Down", "Return"]
-# The lines the system itself writes; anything else on standard error is out of place.
-SYSTEM_LINE = re.compile(
-    r"^(D4|C0a|C1|RA|RA-main|CAMERA_DENIED|B[1-6]|KVO|S0|S1|WILL_TERMINATE|M2)( |$)")
 NORMAL = "Tavelin"
 DENIED = "Tavelin: camera denied"
 WAITING = "Tavelin: the overlay waits for a compositing manager"
@@ -49,11 +45,6 @@ def launched(test, desktop, camera_access="granted"):
     else:
         program.wait_for_launch()
     return program
-
-
-def only_system_lines(test, program):
-    for line in program.lines():
-        test.assertRegex(line, SYSTEM_LINE)
 
 
 class LateTrayTest(unittest.TestCase):
@@ -137,7 +128,7 @@ class TrayStateTest(unittest.TestCase):
                     self.assertEqual(tray.notices_within(1), [])
                 program.wait_for_overlay(viewable=False)
                 program.wait_for_line(OFF[0])
-                only_system_lines(self, program)
+                only_system_lines(self, program.lines())
                 program.close()
 
     def test_without_a_compositor_both_kinds_of_tray_show_the_same_state(self):
