@@ -121,7 +121,6 @@ public:
     // Machine lock held by the caller.
     void deliverLocked();
     std::optional<SessionPreset> presetLocked() const { return preset_; }
-    std::vector<std::shared_ptr<CaptureDeviceInput>> inputsLocked() const { return inputs_; }
 
 private:
     bool canAddInputLocked(const CaptureDeviceInput& input) const;
