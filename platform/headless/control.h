@@ -23,7 +23,7 @@
 //
 // Death tests work in both gtest styles. In the default ("fast", fork) style the child starts no
 // threads (ThreadSanitizer forbids it): there, queued background jobs and framework callbacks run
-// on the thread that waits for them (runUntilIdle, the run loop, dispatchUserInitiatedSync), with
+// on the thread that waits for them (runUntilIdle, the run loop, a dispatch that waits), with
 // isMainThread() false while they run. See platform/common/serial_queue.h.
 namespace platform::headless {
 
@@ -47,7 +47,8 @@ void reset();
 // queue stays for the next call.
 void runUntilIdle();
 // While held, the user-initiated queue accepts jobs but runs none (a job already running
-// finishes). dispatchUserInitiatedSync on a held queue waits until another thread releases it.
+// finishes). A dispatch that waits for its job on a held queue waits until another thread
+// releases it.
 void holdBackgroundQueue();
 // May be called from any thread.
 void releaseBackgroundQueue();
