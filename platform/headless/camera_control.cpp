@@ -7,6 +7,7 @@
 
 namespace platform::headless {
 
+using camera_detail::CameraState;
 using camera_detail::HeadlessDevice;
 using camera_detail::HeadlessSession;
 using camera_detail::machine;
@@ -36,24 +37,12 @@ void resetCamera() {
     auto& camera = machine();
     camera.callbacks->waitUntilQuiet();
     // Released without the lock: sessions and unanswered completions may own anything.
-    std::vector<std::shared_ptr<HeadlessSession>> sessions;
-    std::vector<std::function<void(bool)>> unanswered;
-    std::shared_ptr<HeadlessDevice> previousDevice;
+    CameraState previous;
     std::lock_guard lock(camera.mutex);
-    camera.authorizationStatus = authorizationStatusNotDetermined;
-    camera.accessAnswer.reset();
-    camera.promptOnScreen = false;
-    unanswered.swap(camera.awaitingAnswer);
-    camera.prompts.clear();
     if (camera.device)
         camera.device->connected = false;
-    previousDevice = std::move(camera.device);
-    camera.device = std::make_shared<HeadlessDevice>(defaultCameraName);
-    camera.inputCreationFails = false;
-    camera.inputCreationError.clear();
-    camera.sessionRefusesInput = false;
-    camera.frame = std::make_shared<const VideoFrame>(asymmetricTestFrame());
-    sessions.swap(camera.sessions);
+    std::swap(static_cast<CameraState&>(camera), previous);
+    camera.startsReleased.notify_all();
 }
 
 void setAuthorizationStatus(int status) {

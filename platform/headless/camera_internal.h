@@ -18,14 +18,10 @@ namespace platform::headless::camera_detail {
 class HeadlessDevice;
 class HeadlessSession;
 
-// One lock for the whole camera; handlers are always called without it.
-struct CameraMachine {
-    std::mutex mutex;
-    // Signalled whenever a framework callback ends (see CallGuard).
-    std::condition_variable callEnded;
-    // The framework's own thread: access answers, busy notifications, new-frame calls, in order.
-    SerialQueue* callbacks = new SerialQueue(workQueues());
-
+// The camera's scriptable state; a fresh one is the default that resetCamera() goes back to.
+struct CameraState {
+    // The default camera attached, the asymmetric test frame.
+    CameraState();
     int authorizationStatus = authorizationStatusNotDetermined;
     // The user's scripted answer; absent: the user has not answered (yet).
     std::optional<bool> accessAnswer;
@@ -39,10 +35,19 @@ struct CameraMachine {
     std::string inputCreationError;
     bool sessionRefusesInput = false;
     bool sessionStartHangs = false;
-    // Signalled when starts may go on.
-    std::condition_variable startsReleased;
     std::shared_ptr<const VideoFrame> frame;
     std::vector<std::shared_ptr<HeadlessSession>> sessions;
+};
+
+// One lock for the whole camera; handlers are always called without it.
+struct CameraMachine : CameraState {
+    std::mutex mutex;
+    // Signalled whenever a framework callback ends (see CallGuard).
+    std::condition_variable callEnded;
+    // The framework's own thread: access answers, busy notifications, new-frame calls, in order.
+    SerialQueue* callbacks = new SerialQueue(workQueues());
+    // Signalled when starts may go on.
+    std::condition_variable startsReleased;
 };
 
 // Never destroyed: the callback thread may use it while the process exits.

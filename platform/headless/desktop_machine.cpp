@@ -17,20 +17,22 @@ namespace platform {
 
 namespace {
 
-const std::vector<std::string> defaultSymbols{"camera.on.rectangle.fill",
-                                              "camera.badge.exclamationmark"};
-
-struct DesktopMachine {
-    std::mutex mutex;
+// What reset() goes back to.
+struct DesktopState {
     std::function<void(int)> exitHandler;  // empty: end the process
     bool statusBarHasButtons = true;
     std::vector<std::shared_ptr<StatusItem>> statusItems;
     std::vector<Window*> windows;
-    std::vector<std::string> knownSymbols = defaultSymbols;
+    std::vector<std::string> knownSymbols{"camera.on.rectangle.fill",
+                                          "camera.badge.exclamationmark"};
     std::vector<Rect> screens{{0, 0, 1920, 1080}};
     std::optional<std::size_t> mainIndex = 0;
     ActivationPolicy policy = ActivationPolicy::regular;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> occupiedHotKeys;
+};
+
+struct DesktopMachine : DesktopState {
+    std::mutex mutex;
 };
 
 DesktopMachine& desktop() {
@@ -172,21 +174,10 @@ void reset() {
     clearStopRequest();
 
     // Released after the lock is given back: items and handlers may own anything.
-    std::vector<std::shared_ptr<StatusItem>> items;
-    std::function<void(int)> handler;
-    {
-        auto& machine = desktop();
-        std::lock_guard lock(machine.mutex);
-        handler.swap(machine.exitHandler);
-        machine.statusBarHasButtons = true;
-        items.swap(machine.statusItems);
-        machine.windows.clear();
-        machine.knownSymbols = defaultSymbols;
-        machine.screens = {{0, 0, 1920, 1080}};
-        machine.mainIndex = 0;
-        machine.policy = ActivationPolicy::regular;
-        machine.occupiedHotKeys.clear();
-    }
+    DesktopState previous;
+    auto& machine = desktop();
+    std::lock_guard lock(machine.mutex);
+    std::swap(static_cast<DesktopState&>(machine), previous);
 }
 
 void setExitHandler(std::function<void(int status)> handler) {
