@@ -68,6 +68,8 @@ std::vector<std::uint8_t> symbolPixels(const std::string& name) {
 
 namespace headless::desktop_detail {
 
+namespace {
+
 void exitProcess(int status) {
     std::function<void(int)> handler;
     {
@@ -140,6 +142,24 @@ std::vector<Screen> screens() {
 
 bool grabHotKey(std::uint32_t keyCode, std::uint32_t modifiers) {
     return !occupied(keyCode, modifiers);
+}
+
+}  // namespace
+
+const backend::DesktopBackend& backendTable() {
+    static const backend::DesktopBackend table{
+        .runEventLoop = runEventLoop,
+        .exitProcess = exitProcess,
+        .activationPolicyChanged = activationPolicyChanged,
+        .makeStatusItem = makeStatusItem,
+        .windowCreated = windowCreated,
+        .windowDestroyed = windowDestroyed,
+        .systemSymbolImage = systemSymbolImage,
+        .mainScreen = mainScreen,
+        .screens = screens,
+        .grabHotKey = grabHotKey,
+    };
+    return table;
 }
 
 }  // namespace headless::desktop_detail
