@@ -327,9 +327,8 @@ TEST_F(HeadlessPlatformTest, ExitHandlerThatReturnsEndsThroughAnException) {
     EXPECT_EQ(status, 0);
 }
 
-TEST_F(HeadlessPlatformTest, DefaultExitEndsTheProcessAndQueuesWorkInTheForkedChild) {
-    // Background work before the fork, so the worker thread exists and must be remade in the child.
-    runInBackground([] {});
+TEST_F(HeadlessPlatformTest, DefaultExitEndsTheProcessAfterWorkOnTheBackgroundQueue) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             std::atomic<bool> ran{false};

@@ -3,24 +3,19 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
-#include <new>
 #include <thread>
 #include <utility>
 
 namespace platform {
 
 struct QueueGroup::QueueState {
-    QueueState(QueueGroup& owner, SerialQueue::EventLoop eventLoop)
-        : group(owner), loop(std::move(eventLoop)) {}
+    explicit QueueState(SerialQueue::EventLoop eventLoop) : loop(std::move(eventLoop)) {}
 
-    QueueGroup& group;
     std::deque<Job> jobs;
     bool held = false;
     bool running = false;
     bool threadStarted = false;
-    std::thread::id worker;
     SerialQueue::EventLoop loop;
-    // Made anew in a forked child, where the parent's waiters no longer exist.
     std::condition_variable wake;
 
     bool mayRun() const { return !jobs.empty() && !held; }
@@ -34,61 +29,13 @@ void QueueGroup::bumpLocked() {
     changed_.notify_all();
 }
 
-bool QueueGroup::queuesQuietLocked(bool exceptCallingThread) const {
-    const auto self = std::this_thread::get_id();
-    return std::all_of(queues_.begin(), queues_.end(), [&](const QueueState* queue) {
-        return queue->quiet() || (exceptCallingThread && queue->worker == self);
-    });
-}
-
-// Runs one job that may run, of a queue not running one, on the calling thread. Only in a forked
-// child: elsewhere every queue has its thread.
-bool QueueGroup::runOneInlineLocked(std::unique_lock<std::mutex>& lock) {
-    if (!forkedChild_)
-        return false;
-    for (auto* queue : queues_) {
-        if (queue->running || !queue->mayRun())
-            continue;
-        auto job = std::move(queue->jobs.front());
-        queue->jobs.pop_front();
-        queue->running = true;
-        auto* outer = std::exchange(currentQueue, queue);
-        lock.unlock();
-        job();
-        job = nullptr;
-        lock.lock();
-        currentQueue = outer;
-        queue->running = false;
-        bumpLocked();
-        return true;
-    }
-    return false;
-}
-
-// Waits for `done`; in a forked child, runs queued jobs meanwhile.
-template <typename Predicate>
-void QueueGroup::waitLocked(std::unique_lock<std::mutex>& lock, Predicate done) {
-    while (!done()) {
-        if (!runOneInlineLocked(lock))
-            changed_.wait(lock);
-    }
-}
-
-// The same until `deadline`: whether `done` held in time.
-template <typename Predicate>
-bool QueueGroup::waitLockedUntil(std::unique_lock<std::mutex>& lock, Predicate done,
-                                 std::chrono::steady_clock::time_point deadline) {
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        if (!runOneInlineLocked(lock))
-            changed_.wait_until(lock, deadline);
-    }
-    return true;
+bool QueueGroup::queuesQuietLocked() const {
+    return std::all_of(queues_.begin(), queues_.end(),
+                       [](const QueueState* queue) { return queue->quiet(); });
 }
 
 void QueueGroup::startWorkerLocked(QueueState& queue) {
-    if (queue.threadStarted || forkedChild_)
+    if (queue.threadStarted)
         return;
     queue.threadStarted = true;
     std::thread([this, &queue] { workLoop(queue); }).detach();
@@ -96,7 +43,6 @@ void QueueGroup::startWorkerLocked(QueueState& queue) {
 
 void QueueGroup::workLoop(QueueState& queue) {
     std::unique_lock lock(mutex_);
-    queue.worker = std::this_thread::get_id();
     currentQueue = &queue;
     for (;;) {
         if (!queue.mayRun()) {
@@ -129,12 +75,12 @@ void QueueGroup::workLoop(QueueState& queue) {
 
 bool QueueGroup::quiet() {
     std::lock_guard lock(mutex_);
-    return queuesQuietLocked(false);
+    return queuesQuietLocked();
 }
 
 void QueueGroup::waitUntilQuiet() {
     std::unique_lock lock(mutex_);
-    waitLocked(lock, [&] { return queuesQuietLocked(false); });
+    changed_.wait(lock, [&] { return queuesQuietLocked(); });
 }
 
 std::uint64_t QueueGroup::activityCount() {
@@ -149,40 +95,7 @@ void QueueGroup::signalActivity() {
 
 void QueueGroup::waitForActivity(std::uint64_t seen) {
     std::unique_lock lock(mutex_);
-    waitLocked(lock, [&] { return activity_ != seen; });
-}
-
-bool QueueGroup::isCurrent() const {
-    return currentQueue != nullptr && &currentQueue->group == this;
-}
-
-// The lock is kept across the fork, so the child starts with consistent queues and no job half
-// done on a thread it does not have.
-void QueueGroup::prepareFork() {
-    std::unique_lock lock(mutex_);
-    waitLocked(lock, [&] { return queuesQuietLocked(true); });
-    lock.release();
-}
-
-void QueueGroup::parentAfterFork() {
-    mutex_.unlock();
-}
-
-void QueueGroup::childAfterFork() {
-    const auto self = std::this_thread::get_id();
-    // The parent's waiters are gone: new condition variables (the old are abandoned, not
-    // destroyed, as destroying one with waiters is undefined).
-    new (&changed_) std::condition_variable;
-    forkedChild_ = true;
-    for (auto* queue : queues_) {
-        new (&queue->wake) std::condition_variable;
-        if (queue->worker == self)
-            continue;  // the forking job goes on in the child on this very thread
-        queue->threadStarted = false;
-        queue->worker = {};
-        queue->running = false;
-    }
-    mutex_.unlock();
+    changed_.wait(lock, [&] { return activity_ != seen; });
 }
 
 SerialQueue::SerialQueue() : SerialQueue(*new QueueGroup, {}) {}
@@ -192,7 +105,7 @@ SerialQueue::SerialQueue(QueueGroup& group) : SerialQueue(group, {}) {}
 SerialQueue::SerialQueue(EventLoop loop) : SerialQueue(*new QueueGroup, std::move(loop)) {}
 
 SerialQueue::SerialQueue(QueueGroup& group, EventLoop loop)
-    : group_(group), state_(new QueueGroup::QueueState(group, std::move(loop))) {
+    : group_(group), state_(new QueueGroup::QueueState(std::move(loop))) {
     std::lock_guard lock(group_.mutex_);
     group_.queues_.push_back(state_);
 }
@@ -236,11 +149,10 @@ bool SerialQueue::postAndWaitAtMost(Job job, std::chrono::milliseconds limit) {
     wakeLocked();
     group_.bumpLocked();
     if (!bounded) {
-        group_.waitLocked(lock, [&] { return *done; });
+        group_.changed_.wait(lock, [&] { return *done; });
         return true;
     }
-    return group_.waitLockedUntil(
-        lock, [&] { return *done; }, deadline);
+    return group_.changed_.wait_until(lock, deadline, [&] { return *done; });
 }
 
 void SerialQueue::hold() {
@@ -266,7 +178,7 @@ void SerialQueue::discardPendingAndWait() {
     std::unique_lock lock(group_.mutex_);
     dropped.swap(state_->jobs);
     if (QueueGroup::currentQueue != state_)
-        group_.waitLocked(lock, [&] { return !state_->running; });
+        group_.changed_.wait(lock, [&] { return !state_->running; });
     group_.bumpLocked();
 }
 
@@ -274,7 +186,7 @@ void SerialQueue::waitUntilQuiet() {
     std::unique_lock lock(group_.mutex_);
     if (QueueGroup::currentQueue == state_)
         return;
-    group_.waitLocked(lock, [&] { return state_->quiet(); });
+    group_.changed_.wait(lock, [&] { return state_->quiet(); });
 }
 
 bool SerialQueue::isCurrent() const {

@@ -23,12 +23,6 @@
 //         if (group.quiet() && mainQueueEmpty()) break;
 //         group.waitForActivity(seen);         // posting to that main queue must call
 //     }                                        // group.signalActivity()
-//
-// Fork: a group can be carried across fork() (gtest's death tests fork in their default style)
-// by calling its fork hooks from pthread_atfork handlers. Before the fork the group waits until
-// none of its queues runs a job (but the forking one). The child starts no threads
-// (ThreadSanitizer forbids it after a multi-threaded fork); there, whoever waits for queued work
-// (postAndWait, waitUntilQuiet, waitForActivity, ...) runs it on its own thread, in order.
 namespace platform {
 
 class SerialQueue;
@@ -48,37 +42,23 @@ public:
     void signalActivity();
     // Returns once activityCount() differs from `seen`.
     void waitForActivity(std::uint64_t seen);
-    // Whether the calling thread is running a job of one of the group's queues.
-    bool isCurrent() const;
-
-    // For pthread_atfork, in this order around one fork.
-    void prepareFork();
-    void parentAfterFork();
-    void childAfterFork();
 
 private:
     friend class SerialQueue;
     struct QueueState;
 
     void bumpLocked();
-    bool queuesQuietLocked(bool exceptCallingThread) const;
-    bool runOneInlineLocked(std::unique_lock<std::mutex>& lock);
-    template <typename Predicate>
-    void waitLocked(std::unique_lock<std::mutex>& lock, Predicate done);
-    template <typename Predicate>
-    bool waitLockedUntil(std::unique_lock<std::mutex>& lock, Predicate done,
-                         std::chrono::steady_clock::time_point deadline);
+    bool queuesQuietLocked() const;
     void startWorkerLocked(QueueState& queue);
     void workLoop(QueueState& queue);
 
-    // The queue whose thread the calling thread is, or whose job it runs in a forked child.
+    // The queue whose thread the calling thread is.
     static thread_local QueueState* currentQueue;
 
     std::mutex mutex_;
     std::condition_variable changed_;
     std::uint64_t activity_ = 0;
     std::vector<QueueState*> queues_;
-    bool forkedChild_ = false;
 };
 
 // Jobs run one at a time, in the order they were posted, on the queue's thread, which starts with

@@ -21,10 +21,8 @@
 // answers, busy notifications, new-frame handler calls) run in order on one camera callback
 // thread, never the main thread.
 //
-// Death tests work in both gtest styles. In the default ("fast", fork) style the child starts no
-// threads (ThreadSanitizer forbids it): there, queued background jobs and framework callbacks run
-// on the thread that waits for them (runUntilIdle, the run loop, a dispatch that waits), with
-// isMainThread() false while they run. See platform/common/serial_queue.h.
+// Death tests run in gtest's threadsafe style (GTEST_FLAG_SET(death_test_style, "threadsafe")):
+// the child of the default style's fork would have none of these threads.
 namespace platform::headless {
 
 // Back to a fresh machine: queues emptied and released, default camera and screens, no windows

@@ -139,8 +139,7 @@ bool dispatchUserInitiatedSyncWaitingAtMost(Job job, std::chrono::milliseconds l
 }
 
 bool isMainThread() {
-    return std::this_thread::get_id() == headless::desktop_detail::mainThread.load() &&
-           !headless::workQueues().isCurrent();  // a forked child runs queued jobs on it
+    return std::this_thread::get_id() == headless::desktop_detail::mainThread.load();
 }
 
 namespace headless::desktop_detail {

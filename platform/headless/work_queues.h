@@ -5,9 +5,9 @@
 namespace platform::headless {
 
 // The group of every queue the headless platform makes: each thread it starts serves one, so a
-// desktop backend's "run until idle" can ask whether they are all quiet. The group is carried
-// across fork (see serial_queue.h). The camera part owns it; the headless desktop part uses it
-// too, and so may another desktop backend paired with the headless camera.
+// desktop backend's "run until idle" can ask whether they are all quiet. The camera part owns it;
+// the headless desktop part uses it too, and so may another desktop backend paired with the
+// headless camera.
 QueueGroup& workQueues();
 
 }  // namespace platform::headless
