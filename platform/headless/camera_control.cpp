@@ -81,10 +81,6 @@ void detachCamera() {
     replaceDevice(nullptr);
 }
 
-void setInputCreationFails(bool fails) {
-    setInputCreationFails(fails, {});
-}
-
 void setInputCreationFails(bool fails, std::string errorText) {
     std::lock_guard lock(machine().mutex);
     machine().inputCreationFails = fails;
@@ -153,12 +149,6 @@ std::optional<SessionPreset> sessionPreset(const CaptureSession& session) {
     const auto& ours = asHeadless(session);
     std::lock_guard lock(machine().mutex);
     return ours.presetLocked();
-}
-
-std::vector<std::shared_ptr<CaptureDeviceInput>> sessionInputs(const CaptureSession& session) {
-    const auto& ours = asHeadless(session);
-    std::lock_guard lock(machine().mutex);
-    return ours.inputsLocked();
 }
 
 std::size_t cameraObserverCount() {

@@ -23,8 +23,6 @@ struct DesktopState {
     bool statusBarHasButtons = true;
     std::vector<std::shared_ptr<StatusItem>> statusItems;
     std::vector<Window*> windows;
-    std::vector<std::string> knownSymbols{"camera.on.rectangle.fill",
-                                          "camera.badge.exclamationmark"};
     std::vector<Rect> screens{{0, 0, 1920, 1080}};
     std::optional<std::size_t> mainIndex = 0;
     ActivationPolicy policy = ActivationPolicy::regular;
@@ -69,6 +67,8 @@ std::vector<std::uint8_t> symbolPixels(const std::string& name) {
 }  // namespace
 
 namespace headless::desktop_detail {
+
+namespace {
 
 void exitProcess(int status) {
     std::function<void(int)> handler;
@@ -115,13 +115,8 @@ void windowDestroyed(Window& window) {
 
 std::shared_ptr<Image> systemSymbolImage(const std::string& name,
                                          const std::string& accessibilityDescription) {
-    {
-        auto& machine = desktop();
-        std::lock_guard lock(machine.mutex);
-        const auto& known = machine.knownSymbols;
-        if (std::find(known.begin(), known.end(), name) == known.end())
-            return nullptr;
-    }
+    if (name != "camera.on.rectangle.fill" && name != "camera.badge.exclamationmark")
+        return nullptr;
     auto image = std::make_shared<Image>(16, 16, symbolPixels(name));
     image->setTemplate(true);  // system symbols are template images
     image->setSymbol(name, accessibilityDescription);
@@ -147,6 +142,24 @@ std::vector<Screen> screens() {
 
 bool grabHotKey(std::uint32_t keyCode, std::uint32_t modifiers) {
     return !occupied(keyCode, modifiers);
+}
+
+}  // namespace
+
+const backend::DesktopBackend& backendTable() {
+    static const backend::DesktopBackend table{
+        .runEventLoop = runEventLoop,
+        .exitProcess = exitProcess,
+        .activationPolicyChanged = activationPolicyChanged,
+        .makeStatusItem = makeStatusItem,
+        .windowCreated = windowCreated,
+        .windowDestroyed = windowDestroyed,
+        .systemSymbolImage = systemSymbolImage,
+        .mainScreen = mainScreen,
+        .screens = screens,
+        .grabHotKey = grabHotKey,
+    };
+    return table;
 }
 
 }  // namespace headless::desktop_detail
@@ -202,12 +215,6 @@ std::vector<Window*> windows() {
     auto& machine = desktop();
     std::lock_guard lock(machine.mutex);
     return machine.windows;
-}
-
-void setKnownSystemSymbols(std::vector<std::string> names) {
-    auto& machine = desktop();
-    std::lock_guard lock(machine.mutex);
-    machine.knownSymbols = std::move(names);
 }
 
 void setScreens(std::vector<Rect> frames, std::optional<std::size_t> mainIndex) {
