@@ -1,5 +1,8 @@
 #include "platform/linux/x11/x11_backend.h"
 
+#include <map>
+#include <memory>
+
 #include "platform/linux/event_loop.h"
 #include "platform/linux/qt_application.h"
 #include "platform/linux/tray/status_item_mirror.h"
@@ -7,12 +10,26 @@
 #include "platform/linux/tray/tray_conditions.h"
 #include "platform/linux/x11/hot_key_grab.h"
 #include "platform/linux/x11/overlay_conditions.h"
+#include "platform/linux/x11/overlay_window.h"
 #include "platform/linux/x11/screens.h"
-#include "platform/linux/x11/windows.h"
 
 namespace platform::linux_desktop::x11 {
 
 namespace {
+
+// Each platform window is shown as an X11 overlay window while it lives.
+std::map<const Window*, std::unique_ptr<OverlayWindow>>& overlays() {
+    static auto* shown = new std::map<const Window*, std::unique_ptr<OverlayWindow>>;
+    return *shown;
+}
+
+void windowCreated(Window& window) {
+    overlays()[&window] = std::make_unique<OverlayWindow>(window);
+}
+
+void windowDestroyed(Window& window) {
+    overlays().erase(&window);
+}
 
 // The system does not look at the result; the user hears from the tray that the key is taken.
 bool grabHotKeyOrTell(std::uint32_t keyCode, std::uint32_t modifiers) {
