@@ -14,11 +14,9 @@ void dispatchMainAsync(Job job);
 // in the order they were posted, never on the main thread.
 void dispatchUserInitiatedAsync(Job job);
 
-// Runs the job on the user-initiated queue after everything posted before it, and waits.
-void dispatchUserInitiatedSync(Job job);
-
-// Like dispatchUserInitiatedSync, but waits at most `limit`: true when the job has run, false when
-// the wait ran out first (the job stays queued, and runs when its turn comes, if ever).
+// Runs the job on the user-initiated queue after everything posted before it, and waits at most
+// `limit`: true when the job has run, false when the wait ran out first (the job stays queued,
+// and runs when its turn comes, if ever).
 bool dispatchUserInitiatedSyncWaitingAtMost(Job job, std::chrono::milliseconds limit);
 
 bool isMainThread();

@@ -18,6 +18,12 @@ namespace headless = platform::headless;
 
 namespace {
 
+// Runs the job on the background queue after what is queued there, and waits, as termination does.
+void runInBackground(platform::Job job) {
+    EXPECT_TRUE(
+        platform::dispatchUserInitiatedSyncWaitingAtMost(std::move(job), std::chrono::minutes(1)));
+}
+
 class HeadlessPlatformTest : public ::testing::Test {
 protected:
     void SetUp() override { headless::reset(); }
@@ -108,7 +114,7 @@ TEST_F(HeadlessPlatformTest, SyncDispatchWaitsForEarlierJobsAndForTheRelease) {
     std::vector<int> ran;  // written by the worker only while this thread waits or is joined
     headless::holdBackgroundQueue();
     platform::dispatchUserInitiatedAsync([&] { ran.push_back(1); });
-    std::thread caller([&] { platform::dispatchUserInitiatedSync([&] { ran.push_back(2); }); });
+    std::thread caller([&] { runInBackground([&] { ran.push_back(2); }); });
     while (headless::pendingBackgroundJobs() < 2)
         std::this_thread::yield();
     platform::dispatchUserInitiatedAsync([&] { ran.push_back(3); });
@@ -323,11 +329,11 @@ TEST_F(HeadlessPlatformTest, ExitHandlerThatReturnsEndsThroughAnException) {
 
 TEST_F(HeadlessPlatformTest, DefaultExitEndsTheProcessAndQueuesWorkInTheForkedChild) {
     // Background work before the fork, so the worker thread exists and must be remade in the child.
-    platform::dispatchUserInitiatedSync([] {});
+    runInBackground([] {});
     EXPECT_EXIT(
         {
             std::atomic<bool> ran{false};
-            platform::dispatchUserInitiatedSync([&] { ran = true; });
+            runInBackground([&] { ran = true; });
             std::fprintf(stderr, "background ran=%d\n", int(ran.load()));
             platform::Application::sharedApplication().terminate();
         },
@@ -356,7 +362,7 @@ TEST_F(HeadlessPlatformTest, ResetGivesAFreshMachine) {
     ASSERT_TRUE(platform::Screen::mainScreen());
     EXPECT_EQ(platform::Screen::mainScreen()->frame, (platform::Rect{0, 0, 1920, 1080}));
     // Released: new jobs run.
-    platform::dispatchUserInitiatedSync([&] { ran = true; });
+    runInBackground([&] { ran = true; });
     EXPECT_TRUE(ran);
 }
 

@@ -4,11 +4,10 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/common/event_registry.h"
 #include "platform/hotkeys.h"
 
 // The event manager's handler table and hot-key registry; the backend grabs the keys and reports
-// presses. Main thread only.
+// presses. Main thread only. Also the reset of every shared model, which starts with these.
 struct platform::OpaqueEventTarget {};
 struct platform::OpaqueEventHandlerCall {};
 struct platform::OpaqueEventHandler {
@@ -122,9 +121,12 @@ OSStatus getEventParameter(EventRef event, FourCharCode name, FourCharCode desir
 
 namespace backend {
 
-void forgetEventHandlersAndHotKeys() {
+void resetSharedState() {
     registry().handlers.clear();
     registry().hotKeys.clear();
+    NotificationCenter::defaultCenter().removeAllObservers();
+    Application::sharedApplication().setDelegate(nullptr);
+    setProcessArguments(0, nullptr);
 }
 
 void deliverHotKeyPressed(std::uint32_t keyCode, std::uint32_t modifiers) {

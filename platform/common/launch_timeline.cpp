@@ -1,10 +1,10 @@
 #include "platform/common/launch_timeline.h"
 
 #include <syslog.h>
-#include <time.h>
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -21,12 +21,6 @@ constexpr std::array<const char*, 9> phaseNames = {"started",      "application"
 // Zero until noted. Plain atomics: notes come from the main, camera and streaming threads.
 std::array<std::atomic<std::int64_t>, phaseNames.size()> noted{};
 
-std::int64_t monotonicNow() {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
 void writeTimeline() {
     std::string line = "timeline (CLOCK_MONOTONIC ns):";
     for (std::size_t i = 0; i < phaseNames.size(); ++i) {
@@ -41,7 +35,10 @@ void writeTimeline() {
 void markLaunchPhase(LaunchPhase phase) {
     auto& slot = noted[std::size_t(phase)];
     std::int64_t unset = 0;
-    if (!slot.compare_exchange_strong(unset, monotonicNow()))
+    // The steady clock is CLOCK_MONOTONIC.
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    if (!slot.compare_exchange_strong(
+            unset, std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()))
         return;
     if (phase == LaunchPhase::firstFrameDrawn)
         writeTimeline();

@@ -7,6 +7,7 @@
 
 namespace platform::headless {
 
+using camera_detail::CameraState;
 using camera_detail::HeadlessDevice;
 using camera_detail::HeadlessSession;
 using camera_detail::machine;
@@ -36,24 +37,12 @@ void resetCamera() {
     auto& camera = machine();
     camera.callbacks->waitUntilQuiet();
     // Released without the lock: sessions and unanswered completions may own anything.
-    std::vector<std::shared_ptr<HeadlessSession>> sessions;
-    std::vector<std::function<void(bool)>> unanswered;
-    std::shared_ptr<HeadlessDevice> previousDevice;
+    CameraState previous;
     std::lock_guard lock(camera.mutex);
-    camera.authorizationStatus = authorizationStatusNotDetermined;
-    camera.accessAnswer.reset();
-    camera.promptOnScreen = false;
-    unanswered.swap(camera.awaitingAnswer);
-    camera.prompts.clear();
     if (camera.device)
         camera.device->connected = false;
-    previousDevice = std::move(camera.device);
-    camera.device = std::make_shared<HeadlessDevice>(defaultCameraName);
-    camera.inputCreationFails = false;
-    camera.inputCreationError.clear();
-    camera.sessionRefusesInput = false;
-    camera.frame = std::make_shared<const VideoFrame>(asymmetricTestFrame());
-    sessions.swap(camera.sessions);
+    std::swap(static_cast<CameraState&>(camera), previous);
+    camera.startsReleased.notify_all();
 }
 
 void setAuthorizationStatus(int status) {
@@ -90,10 +79,6 @@ void attachCamera(const std::string& localizedName) {
 
 void detachCamera() {
     replaceDevice(nullptr);
-}
-
-void setInputCreationFails(bool fails) {
-    setInputCreationFails(fails, {});
 }
 
 void setInputCreationFails(bool fails, std::string errorText) {
@@ -164,12 +149,6 @@ std::optional<SessionPreset> sessionPreset(const CaptureSession& session) {
     const auto& ours = asHeadless(session);
     std::lock_guard lock(machine().mutex);
     return ours.presetLocked();
-}
-
-std::vector<std::shared_ptr<CaptureDeviceInput>> sessionInputs(const CaptureSession& session) {
-    const auto& ours = asHeadless(session);
-    std::lock_guard lock(machine().mutex);
-    return ours.inputsLocked();
 }
 
 std::size_t cameraObserverCount() {

@@ -17,13 +17,12 @@ using headless::camera_detail::machine;
 
 namespace headless::camera_detail {
 
+CameraState::CameraState()
+    : device(std::make_shared<HeadlessDevice>(defaultCameraName)),
+      frame(std::make_shared<const VideoFrame>(asymmetricTestFrame())) {}
+
 CameraMachine& machine() {
-    static CameraMachine* instance = [] {
-        auto* made = new CameraMachine;
-        made->device = std::make_shared<HeadlessDevice>(defaultCameraName);
-        made->frame = std::make_shared<const VideoFrame>(asymmetricTestFrame());
-        return made;
-    }();
+    static auto* instance = new CameraMachine;
     return *instance;
 }
 

@@ -18,14 +18,10 @@ namespace platform::headless::camera_detail {
 class HeadlessDevice;
 class HeadlessSession;
 
-// One lock for the whole camera; handlers are always called without it.
-struct CameraMachine {
-    std::mutex mutex;
-    // Signalled whenever a framework callback ends (see CallGuard).
-    std::condition_variable callEnded;
-    // The framework's own thread: access answers, busy notifications, new-frame calls, in order.
-    SerialQueue* callbacks = new SerialQueue(workQueues());
-
+// The camera's scriptable state; a fresh one is the default that resetCamera() goes back to.
+struct CameraState {
+    // The default camera attached, the asymmetric test frame.
+    CameraState();
     int authorizationStatus = authorizationStatusNotDetermined;
     // The user's scripted answer; absent: the user has not answered (yet).
     std::optional<bool> accessAnswer;
@@ -39,10 +35,17 @@ struct CameraMachine {
     std::string inputCreationError;
     bool sessionRefusesInput = false;
     bool sessionStartHangs = false;
-    // Signalled when starts may go on.
-    std::condition_variable startsReleased;
     std::shared_ptr<const VideoFrame> frame;
     std::vector<std::shared_ptr<HeadlessSession>> sessions;
+};
+
+// One lock for the whole camera; handlers are always called without it.
+struct CameraMachine : CameraState {
+    std::mutex mutex;
+    // The framework's own thread: access answers, busy notifications, new-frame calls, in order.
+    SerialQueue* callbacks = new SerialQueue(workQueues());
+    // Signalled when starts may go on.
+    std::condition_variable startsReleased;
 };
 
 // Never destroyed: the callback thread may use it while the process exits.
@@ -50,26 +53,6 @@ CameraMachine& machine();
 
 // The user answers the prompt on screen for this completion (machine lock held).
 void answerPromptLocked(bool granted, std::function<void(bool)> completion);
-
-// Who is running a cut-off-able callback right now; guarded by the machine's lock.
-struct CallGuard {
-    bool running = false;
-    std::thread::id runner;
-    // Waits (the lock held by `lock`) until no call runs, unless the caller is that call.
-    void waitUntilIdle(std::unique_lock<std::mutex>& lock) {
-        const auto self = std::this_thread::get_id();
-        machine().callEnded.wait(lock, [&] { return !running || runner == self; });
-    }
-    void enter() {
-        running = true;
-        runner = std::this_thread::get_id();
-    }
-    void leave() {
-        running = false;
-        runner = {};
-        machine().callEnded.notify_all();
-    }
-};
 
 class HeadlessDevice : public CaptureDevice {
 public:
@@ -116,7 +99,6 @@ public:
     // Machine lock held by the caller.
     void deliverLocked();
     std::optional<SessionPreset> presetLocked() const { return preset_; }
-    std::vector<std::shared_ptr<CaptureDeviceInput>> inputsLocked() const { return inputs_; }
 
 private:
     bool canAddInputLocked(const CaptureDeviceInput& input) const;
@@ -127,7 +109,9 @@ private:
     bool running_ = false;
     std::shared_ptr<const VideoFrame> latest_;
     std::shared_ptr<std::function<void()>> handler_;
-    CallGuard handlerCalls_;
+    // The thread calling the handler while one does; guarded by the machine lock.
+    std::optional<std::thread::id> handlerCaller_;
+    std::condition_variable handlerReturned_;
 };
 
 }  // namespace platform::headless::camera_detail

@@ -73,7 +73,8 @@ void HeadlessSession::setNewFrameHandler(std::function<void()> handler) {
     auto replacement = std::make_shared<std::function<void()>>(std::move(handler));
     std::unique_lock lock(machine().mutex);
     // The previous handler is not running, and is never called again, once this returns.
-    handlerCalls_.waitUntilIdle(lock);
+    const auto self = std::this_thread::get_id();
+    handlerReturned_.wait(lock, [&] { return !handlerCaller_ || *handlerCaller_ == self; });
     std::swap(handler_, replacement);
     lock.unlock();
     // `replacement`, now the previous handler, is released here, without the lock.
@@ -103,12 +104,13 @@ void HeadlessSession::callFrameHandler() {
         if (!handler_ || !*handler_)
             return;
         handler = handler_;
-        handlerCalls_.enter();
+        handlerCaller_ = std::this_thread::get_id();
     }
     (*handler)();
     handler.reset();  // the session's reference is the one left, so it is released there
     std::lock_guard lock(machine().mutex);
-    handlerCalls_.leave();
+    handlerCaller_.reset();
+    handlerReturned_.notify_all();
 }
 
 }  // namespace headless::camera_detail

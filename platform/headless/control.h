@@ -23,7 +23,7 @@
 //
 // Death tests work in both gtest styles. In the default ("fast", fork) style the child starts no
 // threads (ThreadSanitizer forbids it): there, queued background jobs and framework callbacks run
-// on the thread that waits for them (runUntilIdle, the run loop, dispatchUserInitiatedSync), with
+// on the thread that waits for them (runUntilIdle, the run loop, a dispatch that waits), with
 // isMainThread() false while they run. See platform/common/serial_queue.h.
 namespace platform::headless {
 
@@ -34,8 +34,8 @@ namespace platform::headless {
 // callbacks already posted run to the end, then main-queue jobs are dropped; the shared models are
 // reset (backend::resetSharedState: notification observers, event handlers, hot keys, delegate,
 // process arguments) and the activation policy is regular again. Camera: as resetCamera().
-// Desktop: one 1920x1080 screen at (0, 0) that is main; status items get buttons; the two default
-// symbols; no occupied hot keys; the default exit handler; no pending stopRunLoopWhenIdle.
+// Desktop: one 1920x1080 screen at (0, 0) that is main; status items get buttons; no occupied hot
+// keys; the default exit handler; no pending stopRunLoopWhenIdle.
 void reset();
 
 // --- queues ---
@@ -47,7 +47,8 @@ void reset();
 // queue stays for the next call.
 void runUntilIdle();
 // While held, the user-initiated queue accepts jobs but runs none (a job already running
-// finishes). dispatchUserInitiatedSync on a held queue waits until another thread releases it.
+// finishes). A dispatch that waits for its job on a held queue waits until another thread
+// releases it.
 void holdBackgroundQueue();
 // May be called from any thread.
 void releaseBackgroundQueue();
@@ -109,8 +110,7 @@ void attachCamera(const std::string& localizedName);
 void detachCamera();
 // Device input creation fails (with a default error text, or `errorText`). Input creation also
 // fails, truthfully, for a disconnected device and while the status is not 3 (authorized).
-void setInputCreationFails(bool fails);
-void setInputCreationFails(bool fails, std::string errorText);
+void setInputCreationFails(bool fails, std::string errorText = {});
 // canAddInput answers false (and addInput then adds nothing). A session also refuses an input of
 // a disconnected device and a second input of the same device.
 void setSessionRefusesInput(bool refuses);
@@ -134,9 +134,8 @@ VideoFrame asymmetricTestFrame(int width = 64, int height = 48);
 void waitForCameraCallbacks();
 // The sessions made so far, oldest first.
 std::vector<std::shared_ptr<CaptureSession>> sessions();
-// A headless session's preset (absent until set) and its inputs, oldest first.
+// A headless session's preset (absent until set).
 std::optional<SessionPreset> sessionPreset(const CaptureSession& session);
-std::vector<std::shared_ptr<CaptureDeviceInput>> sessionInputs(const CaptureSession& session);
 // Observations of the current camera's busy property whose token is still held.
 std::size_t cameraObserverCount();
 
@@ -146,10 +145,9 @@ void setStatusBarHasButtons(bool has);
 std::vector<std::shared_ptr<StatusItem>> statusItems();
 // Live windows, oldest first.
 std::vector<Window*> windows();
-// Symbols the platform knows; by default "camera.on.rectangle.fill" and
-// "camera.badge.exclamationmark". A known symbol is a 16x16 template image with the symbol's
-// name and description set and some opaque pixels (different names, different pixels).
-void setKnownSystemSymbols(std::vector<std::string> names);
+// The symbols the platform knows are "camera.on.rectangle.fill" and
+// "camera.badge.exclamationmark": each a 16x16 template image with the symbol's name and
+// description set and some opaque pixels (different names, different pixels).
 // Screens in order, the first being the primary; `mainIndex` empty means no main screen. Posts
 // the screen-parameters notification on the main queue.
 void setScreens(std::vector<Rect> frames, std::optional<std::size_t> mainIndex);

@@ -5,20 +5,7 @@
 namespace platform::backend {
 
 const DesktopBackend& desktop() {
-    using namespace headless::desktop_detail;
-    static const DesktopBackend table{
-        .runEventLoop = runEventLoop,
-        .exitProcess = exitProcess,
-        .activationPolicyChanged = activationPolicyChanged,
-        .makeStatusItem = makeStatusItem,
-        .windowCreated = windowCreated,
-        .windowDestroyed = windowDestroyed,
-        .systemSymbolImage = systemSymbolImage,
-        .mainScreen = mainScreen,
-        .screens = screens,
-        .grabHotKey = grabHotKey,
-    };
-    return table;
+    return headless::desktop_detail::backendTable();
 }
 
 }  // namespace platform::backend

@@ -14,17 +14,8 @@ void becomeMainThread();
 bool discardMainJobs();
 void clearStopRequest();
 
-// The functions of the headless desktop's backend table.
 void runEventLoop();
-void exitProcess(int status);
-void activationPolicyChanged(ActivationPolicy policy);
-std::shared_ptr<StatusItem> makeStatusItem(double length);
-void windowCreated(Window& window);
-void windowDestroyed(Window& window);
-std::shared_ptr<Image> systemSymbolImage(const std::string& name,
-                                         const std::string& accessibilityDescription);
-std::optional<Screen> mainScreen();
-std::vector<Screen> screens();
-bool grabHotKey(std::uint32_t keyCode, std::uint32_t modifiers);
+// The headless desktop's backend table.
+const backend::DesktopBackend& backendTable();
 
 }  // namespace platform::headless::desktop_detail

@@ -17,20 +17,20 @@ namespace platform {
 
 namespace {
 
-const std::vector<std::string> defaultSymbols{"camera.on.rectangle.fill",
-                                              "camera.badge.exclamationmark"};
-
-struct DesktopMachine {
-    std::mutex mutex;
+// What reset() goes back to.
+struct DesktopState {
     std::function<void(int)> exitHandler;  // empty: end the process
     bool statusBarHasButtons = true;
     std::vector<std::shared_ptr<StatusItem>> statusItems;
     std::vector<Window*> windows;
-    std::vector<std::string> knownSymbols = defaultSymbols;
     std::vector<Rect> screens{{0, 0, 1920, 1080}};
     std::optional<std::size_t> mainIndex = 0;
     ActivationPolicy policy = ActivationPolicy::regular;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> occupiedHotKeys;
+};
+
+struct DesktopMachine : DesktopState {
+    std::mutex mutex;
 };
 
 DesktopMachine& desktop() {
@@ -67,6 +67,8 @@ std::vector<std::uint8_t> symbolPixels(const std::string& name) {
 }  // namespace
 
 namespace headless::desktop_detail {
+
+namespace {
 
 void exitProcess(int status) {
     std::function<void(int)> handler;
@@ -113,13 +115,8 @@ void windowDestroyed(Window& window) {
 
 std::shared_ptr<Image> systemSymbolImage(const std::string& name,
                                          const std::string& accessibilityDescription) {
-    {
-        auto& machine = desktop();
-        std::lock_guard lock(machine.mutex);
-        const auto& known = machine.knownSymbols;
-        if (std::find(known.begin(), known.end(), name) == known.end())
-            return nullptr;
-    }
+    if (name != "camera.on.rectangle.fill" && name != "camera.badge.exclamationmark")
+        return nullptr;
     auto image = std::make_shared<Image>(16, 16, symbolPixels(name));
     image->setTemplate(true);  // system symbols are template images
     image->setSymbol(name, accessibilityDescription);
@@ -147,6 +144,24 @@ bool grabHotKey(std::uint32_t keyCode, std::uint32_t modifiers) {
     return !occupied(keyCode, modifiers);
 }
 
+}  // namespace
+
+const backend::DesktopBackend& backendTable() {
+    static const backend::DesktopBackend table{
+        .runEventLoop = runEventLoop,
+        .exitProcess = exitProcess,
+        .activationPolicyChanged = activationPolicyChanged,
+        .makeStatusItem = makeStatusItem,
+        .windowCreated = windowCreated,
+        .windowDestroyed = windowDestroyed,
+        .systemSymbolImage = systemSymbolImage,
+        .mainScreen = mainScreen,
+        .screens = screens,
+        .grabHotKey = grabHotKey,
+    };
+    return table;
+}
+
 }  // namespace headless::desktop_detail
 
 namespace headless {
@@ -172,21 +187,10 @@ void reset() {
     clearStopRequest();
 
     // Released after the lock is given back: items and handlers may own anything.
-    std::vector<std::shared_ptr<StatusItem>> items;
-    std::function<void(int)> handler;
-    {
-        auto& machine = desktop();
-        std::lock_guard lock(machine.mutex);
-        handler.swap(machine.exitHandler);
-        machine.statusBarHasButtons = true;
-        items.swap(machine.statusItems);
-        machine.windows.clear();
-        machine.knownSymbols = defaultSymbols;
-        machine.screens = {{0, 0, 1920, 1080}};
-        machine.mainIndex = 0;
-        machine.policy = ActivationPolicy::regular;
-        machine.occupiedHotKeys.clear();
-    }
+    DesktopState previous;
+    auto& machine = desktop();
+    std::lock_guard lock(machine.mutex);
+    std::swap(static_cast<DesktopState&>(machine), previous);
 }
 
 void setExitHandler(std::function<void(int status)> handler) {
@@ -211,12 +215,6 @@ std::vector<Window*> windows() {
     auto& machine = desktop();
     std::lock_guard lock(machine.mutex);
     return machine.windows;
-}
-
-void setKnownSystemSymbols(std::vector<std::string> names) {
-    auto& machine = desktop();
-    std::lock_guard lock(machine.mutex);
-    machine.knownSymbols = std::move(names);
 }
 
 void setScreens(std::vector<Rect> frames, std::optional<std::size_t> mainIndex) {

@@ -66,6 +66,28 @@ Step step() {
     return Step::ran;
 }
 
+// Runs the main thread until it is idle and, with `untilStopRequest`, a stop has been asked for.
+void drainMainQueue(bool untilStopRequest) {
+    becomeMainThread();
+    for (;;) {
+        const auto seen = workQueues().activityCount();
+        const auto done = step();
+        if (done == Step::ran)
+            continue;
+        if (done == Step::idle && !untilStopRequest)
+            return;
+        if (done == Step::idle) {
+            auto& queue = mainQueue();
+            std::lock_guard lock(queue.mutex);
+            if (queue.stopWhenIdle && queue.jobs.empty() && queue.inputs.empty()) {
+                queue.stopWhenIdle = false;
+                return;
+            }
+        }
+        workQueues().waitForActivity(seen);
+    }
+}
+
 }  // namespace
 
 SerialQueue& userInitiatedQueue() {
@@ -112,10 +134,6 @@ void dispatchUserInitiatedAsync(Job job) {
     userInitiatedQueue().post(std::move(job));
 }
 
-void dispatchUserInitiatedSync(Job job) {
-    userInitiatedQueue().postAndWait(std::move(job));
-}
-
 bool dispatchUserInitiatedSyncWaitingAtMost(Job job, std::chrono::milliseconds limit) {
     return userInitiatedQueue().postAndWaitAtMost(std::move(job), limit);
 }
@@ -128,22 +146,7 @@ bool isMainThread() {
 namespace headless::desktop_detail {
 
 void runEventLoop() {
-    becomeMainThread();
-    for (;;) {
-        const auto seen = headless::workQueues().activityCount();
-        const auto done = step();
-        if (done == Step::ran)
-            continue;
-        if (done == Step::idle) {
-            auto& queue = mainQueue();
-            std::lock_guard lock(queue.mutex);
-            if (queue.stopWhenIdle && queue.jobs.empty() && queue.inputs.empty()) {
-                queue.stopWhenIdle = false;
-                return;
-            }
-        }
-        headless::workQueues().waitForActivity(seen);
-    }
+    drainMainQueue(true);
 }
 
 }  // namespace headless::desktop_detail
@@ -151,16 +154,7 @@ void runEventLoop() {
 namespace headless {
 
 void runUntilIdle() {
-    using namespace desktop_detail;
-    becomeMainThread();
-    for (;;) {
-        const auto seen = workQueues().activityCount();
-        const auto done = step();
-        if (done == Step::idle)
-            return;
-        if (done == Step::busy)
-            workQueues().waitForActivity(seen);
-    }
+    desktop_detail::drainMainQueue(false);
 }
 
 void holdBackgroundQueue() {

@@ -17,10 +17,6 @@ void dispatchUserInitiatedAsync(Job job) {
     userInitiatedQueue().post(std::move(job));
 }
 
-void dispatchUserInitiatedSync(Job job) {
-    userInitiatedQueue().postAndWait(std::move(job));
-}
-
 bool dispatchUserInitiatedSyncWaitingAtMost(Job job, std::chrono::milliseconds limit) {
     return userInitiatedQueue().postAndWaitAtMost(std::move(job), limit);
 }

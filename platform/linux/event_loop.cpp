@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include <QApplication>
+#include <QTimer>
 
 #include "platform/linux/qt_application.h"
 #include "platform/linux/start_up.h"
@@ -32,6 +33,17 @@ void activationPolicyChanged(ActivationPolicy policy) {
     application();
     // A program that lives in the tray keeps running when its last window closes.
     QApplication::setQuitOnLastWindowClosed(policy == ActivationPolicy::regular);
+}
+
+void postScreenParametersChanged() {
+    static bool pending = false;
+    if (pending)
+        return;
+    pending = true;
+    QTimer::singleShot(0, [] {
+        pending = false;
+        NotificationCenter::defaultCenter().post(applicationDidChangeScreenParametersNotification);
+    });
 }
 
 }  // namespace platform::linux_desktop

@@ -8,5 +8,8 @@ namespace platform::linux_desktop {
 void runEventLoop();
 void exitProcess(int status);
 void activationPolicyChanged(ActivationPolicy policy);
+// Posts the screen-parameters notification once control is back in the event loop: once for a
+// whole burst of screen changes.
+void postScreenParametersChanged();
 
 }  // namespace platform::linux_desktop

@@ -162,6 +162,22 @@ TEST(MenuMirrorTest, TwoMirrorsOfOneMenuBothFollowTheSlider) {
     EXPECT_EQ(slider->value(), 20);
 }
 
+// The row is measured in the menu's own font, as the menu is about to show, and not before:
+// measuring text loads the fonts.
+TEST(MenuMirrorTest, AWidgetRowFitsTheMenusFontAsTheMenuIsAboutToShow) {
+    MenuFixture f;
+    QMenu qmenu;
+    QFont large = qmenu.font();
+    large.setPixelSize(26);
+    qmenu.setFont(large);
+    MenuMirror mirror(qmenu, true);
+    mirror.show(f.menu);
+    const QWidget& row = *dynamic_cast<QWidgetAction&>(*qmenu.actions()[2]).defaultWidget();
+    EXPECT_EQ(row.width(), 224);
+    emit qmenu.aboutToShow();
+    EXPECT_GT(row.width(), 224);
+}
+
 TEST(SliderStepsTest, StepsStayInsideTheRangeAndKeepBothEnds) {
     const struct {
         int low, high;

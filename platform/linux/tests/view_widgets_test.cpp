@@ -53,6 +53,7 @@ TEST(ViewWidgetsTest, ALargeFontGrowsTheRowSoTheLabelIsWholeAndClearOfTheSlider)
     Row row;
     ViewWidgets widgets(row.view);
     std::unique_ptr<QWidget> root(widgets.takeWidget());
+    widgets.fitToFont();
     QApplication::setFont(usual);
 
     auto* label = root->findChild<QLabel*>();

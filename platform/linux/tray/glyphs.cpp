@@ -55,9 +55,7 @@ QPainterPath circle(QPointF centre, double radius) {
 }  // namespace
 
 QImage cameraGlyph(int size, QColor color) {
-    QImage image = blank(size);
-    paint(image, cameraPath(), color);
-    return image;
+    return trayCameraGlyph(size, {color, std::nullopt}, false);
 }
 
 QImage cameraWarningGlyph(int size, QColor color) {

@@ -1,7 +1,6 @@
 #include "platform/linux/tray/image_conversion.h"
 
 #include <QtEndian>
-#include <cstring>
 #include <vector>
 
 namespace platform::linux_desktop {
@@ -11,25 +10,19 @@ static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "BGRA bytes are ARGB32 words on l
 QImage toQImage(const Image& image) {
     const int width = image.pixelWidth();
     const int height = image.pixelHeight();
-    const auto& pixels = image.pixels();
-    if (width <= 0 || height <= 0 || pixels.size() < std::size_t(width) * height * 4)
+    if (width <= 0 || height <= 0 || image.pixels().size() < std::size_t(width) * height * 4)
         return {};
-    QImage copy(width, height, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(copy.scanLine(y), pixels.data() + std::size_t(y) * width * 4,
-                    std::size_t(width) * 4);
-    return copy;
+    return QImage(image.pixels().data(), width, height, width * 4,
+                  QImage::Format_ARGB32_Premultiplied)
+        .copy();
 }
 
+// Rows of a 32-bit QImage have no padding.
 std::shared_ptr<Image> toImage(const QImage& image) {
     const QImage source = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const int width = source.width();
-    const int height = source.height();
-    std::vector<std::uint8_t> pixels(std::size_t(width) * height * 4);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(pixels.data() + std::size_t(y) * width * 4, source.constScanLine(y),
-                    std::size_t(width) * 4);
-    return std::make_shared<Image>(width, height, std::move(pixels));
+    const auto* bits = source.constBits();
+    return std::make_shared<Image>(source.width(), source.height(),
+                                   std::vector<std::uint8_t>(bits, bits + source.sizeInBytes()));
 }
 
 }  // namespace platform::linux_desktop

@@ -17,9 +17,17 @@ QKeySequence shortcutFor(const std::string& keyEquivalent) {
 }  // namespace
 
 MenuMirror::MenuMirror(QMenu& menu, bool customWidgets)
-    : qmenu_(menu), customWidgets_(customWidgets) {}
+    : qmenu_(menu), customWidgets_(customWidgets) {
+    aboutToShow_ = QObject::connect(&qmenu_, &QMenu::aboutToShow, [this] {
+        for (auto& row : rows_) {
+            if (row.widgets)
+                row.widgets->fitToFont();
+        }
+    });
+}
 
 MenuMirror::~MenuMirror() {
+    QObject::disconnect(aboutToShow_);
     // Actions hold widgets whose models we watch; let go of both before the models.
     qmenu_.clear();
 }

@@ -42,6 +42,7 @@ private:
     bool customWidgets_;
     std::shared_ptr<Menu> model_;
     std::vector<Row> rows_;
+    QMetaObject::Connection aboutToShow_;
 };
 
 }  // namespace platform::linux_desktop

@@ -62,36 +62,33 @@ void StatusItemMirror::scheduleSync() {
 
 void StatusItemMirror::makeTrayIcon() {
     const TrayHostKind kind = trayHostKind();
+    const auto popUp = [this](QPoint at) {
+        if (!menu_.isEmpty() && !menu_.isVisible())
+            menu_.popup(at);
+    };
     if (entry_ == TrayEntry::atClicks && kind == TrayHostKind::statusNotifier) {
         // Our own entry shows our own menu, widgets included.
         menuMirror_ = std::make_unique<MenuMirror>(menu_, true);
         notifier_ = std::make_unique<StatusNotifierItem>();
-        QObject::connect(notifier_.get(), &StatusNotifierItem::clicked, [this](QPoint at) {
-            if (!menu_.isEmpty() && !menu_.isVisible())
-                menu_.popup(at);
-        });
-        iconStale_ = true;
-        sync();
-        markLaunchPhase(LaunchPhase::trayShown);
-        setNoticeTrayIcon(nullptr, kind);
-        return;
+        QObject::connect(notifier_.get(), &StatusNotifierItem::clicked, popUp);
+    } else {
+        // D-Bus trays draw menus themselves and show no widgets in them.
+        menuMirror_ = std::make_unique<MenuMirror>(menu_, kind != TrayHostKind::statusNotifier);
+        // A child of the application, where the program's own tools can find it.
+        icon_ = std::make_unique<QSystemTrayIcon>(QApplication::instance());
+        icon_->setContextMenu(&menu_);
+        // The right button opens the context menu by itself; the others are ours to handle. Two
+        // quick clicks count as a double click, and must open the menu all the same.
+        QObject::connect(icon_.get(), &QSystemTrayIcon::activated,
+                         [popUp](QSystemTrayIcon::ActivationReason reason) {
+                             if (reason != QSystemTrayIcon::Context)
+                                 popUp(QCursor::pos());
+                         });
     }
-    // D-Bus trays draw menus themselves and show no widgets in them.
-    menuMirror_ = std::make_unique<MenuMirror>(menu_, kind != TrayHostKind::statusNotifier);
-    // A child of the application, where the program's own tools can find it.
-    icon_ = std::make_unique<QSystemTrayIcon>(QApplication::instance());
-    icon_->setContextMenu(&menu_);
-    // The right button opens the context menu by itself; the others are ours to handle. Two
-    // quick clicks count as a double click, and must open the menu all the same.
-    QObject::connect(
-        icon_.get(), &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason != QSystemTrayIcon::Context && !menu_.isEmpty() && !menu_.isVisible()) {
-                menu_.popup(QCursor::pos());
-            }
-        });
     iconStale_ = true;
     sync();
-    icon_->show();
+    if (icon_)
+        icon_->show();
     markLaunchPhase(LaunchPhase::trayShown);
     setNoticeTrayIcon(icon_.get(), kind);
 }

@@ -70,14 +70,10 @@ IconPixmaps pixmapsOf(const QIcon& icon) {
             icon.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32);
         if (image.isNull())
             continue;
-        IconPixmap pixmap{image.width(), image.height(), QByteArray()};
-        pixmap.pixels.resize(qsizetype(image.width()) * image.height() * 4);
-        auto* out = reinterpret_cast<quint32*>(pixmap.pixels.data());
-        for (int y = 0; y < image.height(); ++y) {
-            const auto* row = reinterpret_cast<const quint32*>(image.constScanLine(y));
-            for (int x = 0; x < image.width(); ++x)
-                *out++ = qToBigEndian(row[x]);
-        }
+        IconPixmap pixmap{image.width(), image.height(),
+                          QByteArray(image.sizeInBytes(), Qt::Uninitialized)};
+        qToBigEndian<quint32>(image.constBits(), qsizetype(image.width()) * image.height(),
+                              pixmap.pixels.data());
         pixmaps.append(pixmap);
     }
     return pixmaps;

@@ -25,6 +25,14 @@ void changed() {
         handlers[i]();
 }
 
+void reportHotKeyMissing(bool TrayConditions::*condition, const char* message) {
+    noticeOnce(QString::fromUtf8(message));
+    if (conditions.*condition)
+        return;
+    conditions.*condition = true;
+    changed();
+}
+
 }  // namespace
 
 TrayConditions trayConditions() {
@@ -32,19 +40,11 @@ TrayConditions trayConditions() {
 }
 
 void reportHotKeyTaken() {
-    noticeOnce(QString::fromUtf8(hotKeyTakenMessage));
-    if (conditions.hotKeyTaken)
-        return;
-    conditions.hotKeyTaken = true;
-    changed();
+    reportHotKeyMissing(&TrayConditions::hotKeyTaken, hotKeyTakenMessage);
 }
 
 void reportHotKeyNotGranted() {
-    noticeOnce(QString::fromUtf8(hotKeyNotGrantedMessage));
-    if (conditions.hotKeyNotGranted)
-        return;
-    conditions.hotKeyNotGranted = true;
-    changed();
+    reportHotKeyMissing(&TrayConditions::hotKeyNotGranted, hotKeyNotGrantedMessage);
 }
 
 void reportCompositorMissing(bool missing, bool overlayWanted) {

@@ -14,6 +14,7 @@
 
 #include "platform/linux/qt_application.h"
 #include "platform/linux/tray/status_notifier_host.h"
+#include "platform/linux/x11/x11_properties.h"
 
 namespace platform::linux_desktop {
 
@@ -65,16 +66,13 @@ private slots:
 
 private:
     void watchXEmbed() {
-        int screen = 0;
-        connection_ = xcb_connect(nullptr, &screen);
+        connection_ = xcb_connect(nullptr, nullptr);
         if (xcb_connection_has_error(connection_))
             return;
-        auto roots = xcb_setup_roots_iterator(xcb_get_setup(connection_));
-        for (int i = 0; i < screen && roots.rem; ++i)
-            xcb_screen_next(&roots);
-        const xcb_window_t root = roots.data->root;
-        selection_ = intern("_NET_SYSTEM_TRAY_S" + std::to_string(screen));
-        colors_ = intern("_NET_SYSTEM_TRAY_COLORS");
+        // Atoms, windows and selections are the server's: those the program's connection knows
+        // hold here too.
+        selection_ = "_NET_SYSTEM_TRAY_S" + std::to_string(screenNumber());
+        colors_ = atom("_NET_SYSTEM_TRAY_COLORS");
         const auto* xfixes = xcb_get_extension_data(connection_, &xcb_xfixes_id);
         if (!xfixes || !xfixes->present)
             return;
@@ -82,7 +80,7 @@ private:
         std::free(xcb_xfixes_query_version_reply(
             connection_, xcb_xfixes_query_version(connection_, 5, 0), nullptr));
         xcb_xfixes_select_selection_input(
-            connection_, root, selection_,
+            connection_, rootWindow(), atom(selection_),
             XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
                 XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
                 XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
@@ -111,17 +109,8 @@ private:
         }
     }
 
-    xcb_atom_t intern(const std::string& name) {
-        auto reply = own(xcb_intern_atom_reply(
-            connection_, xcb_intern_atom(connection_, 0, std::uint16_t(name.size()), name.c_str()),
-            nullptr));
-        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    }
-
     void followManager() {
-        auto reply = own(xcb_get_selection_owner_reply(
-            connection_, xcb_get_selection_owner(connection_, selection_), nullptr));
-        manager_ = reply ? reply->owner : xcb_window_t(XCB_WINDOW_NONE);
+        manager_ = selectionOwner(selection_).value_or(XCB_WINDOW_NONE);
         if (manager_) {
             const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
             xcb_change_window_attributes(connection_, manager_, XCB_CW_EVENT_MASK, &mask);
@@ -172,7 +161,7 @@ private:
     }
 
     xcb_connection_t* connection_ = nullptr;
-    xcb_atom_t selection_ = XCB_ATOM_NONE;
+    std::string selection_;
     xcb_atom_t colors_ = XCB_ATOM_NONE;
     int xfixesEvent_ = -1;
     xcb_window_t manager_ = XCB_WINDOW_NONE;

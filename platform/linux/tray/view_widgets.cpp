@@ -49,8 +49,12 @@ QRect qtGeometry(Rect frame, double parentHeight, double scale) {
 }  // namespace
 
 ViewWidgets::ViewWidgets(std::shared_ptr<View> root) : root_(std::move(root)) {
-    const Rect frame = root_->frame();
-    widget_ = build(root_, nullptr, frame.height);
+    widget_ = build(root_, nullptr, root_->frame().height);
+    place(1);
+    rootChanges_ = root_->addChangeHandler([this] { refreshSliders(); });
+}
+
+void ViewWidgets::fitToFont() {
     // The frames are made for the platform's usual menu font. A larger one (a high-DPI screen
     // whose scale Qt does not apply, a large font setting) would clip the labels and run them
     // into their neighbours, so the whole tree grows with it until every label fits.
@@ -60,11 +64,15 @@ ViewWidgets::ViewWidgets(std::shared_ptr<View> root) : root_(std::move(root)) {
         scale = std::max(
             {scale, needed.width() / labelFrame.width, needed.height() / labelFrame.height});
     }
+    place(scale);
+}
+
+void ViewWidgets::place(double scale) {
     for (const auto& placement : placements_)
         placement.widget->setGeometry(qtGeometry(placement.frame, placement.parentHeight, scale));
+    const Rect frame = root_->frame();
     widget_->setFixedSize(int(std::lround(frame.width * scale)),
                           int(std::lround(frame.height * scale)));
-    rootChanges_ = root_->addChangeHandler([this] { refreshSliders(); });
 }
 
 QWidget* ViewWidgets::takeWidget() {

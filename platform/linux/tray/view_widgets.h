@@ -12,8 +12,7 @@ namespace platform::linux_desktop {
 
 // Qt widgets showing a view tree: labels for text fields, sliders for sliders, plain widgets for
 // the rest, framed as the views are (the platform's origin is at a view's lower left, Qt's at
-// its upper left), all scaled alike where the font needs more room than a label's frame gives.
-// Moving a slider widget is the user's move of the model slider.
+// its upper left). Moving a slider widget is the user's move of the model slider.
 class ViewWidgets {
 public:
     explicit ViewWidgets(std::shared_ptr<View> root);
@@ -22,9 +21,15 @@ public:
 
     // Owned by the caller from here on (a widget action, for one).
     QWidget* takeWidget();
+    // Scales the whole tree alike where the labels' present font needs more room than their
+    // frames give. Measuring text loads the fonts, which a menu that is never opened has no use
+    // for: a menu does this as it is about to show, in the font it shows the labels in.
+    void fitToFont();
 
 private:
     QWidget* build(const std::shared_ptr<View>& view, QWidget* parent, double parentHeight);
+    // Every widget at its view's frame times `scale`.
+    void place(double scale);
     // A slider moved in the model (by any code) shows its new position.
     void refreshSliders();
 

@@ -1,6 +1,5 @@
 #include "platform/linux/wayland/wayland_backend.h"
 
-#include <QTimer>
 #include <map>
 #include <memory>
 
@@ -23,18 +22,6 @@ Connection* connection = nullptr;
 std::map<const Window*, std::unique_ptr<LayerOverlay>>& overlays() {
     static auto* shown = new std::map<const Window*, std::unique_ptr<LayerOverlay>>;
     return *shown;
-}
-
-void postScreenParametersChanged() {
-    static bool pending = false;
-    if (pending)
-        return;
-    pending = true;
-    // After the whole burst of output events.
-    QTimer::singleShot(0, [] {
-        pending = false;
-        NotificationCenter::defaultCenter().post(applicationDidChangeScreenParametersNotification);
-    });
 }
 
 // Without an output there is nowhere to show the overlay, and the camera stays off.

@@ -6,11 +6,11 @@
 #include <QGuiApplication>
 #include <QRect>
 #include <QScreen>
-#include <QTimer>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
 
+#include "platform/linux/event_loop.h"
 #include "platform/linux/qt_application.h"
 #include "platform/linux/x11/x11_properties.h"
 
@@ -72,17 +72,6 @@ std::optional<QPoint> activeWindowCentre() {
     std::free(geometry);
     std::free(origin);
     return centre;
-}
-
-void postScreenParametersChanged() {
-    static bool pending = false;
-    if (pending)
-        return;
-    pending = true;
-    QTimer::singleShot(0, [] {
-        pending = false;
-        NotificationCenter::defaultCenter().post(applicationDidChangeScreenParametersNotification);
-    });
 }
 
 void watch(QScreen* screen) {

@@ -29,34 +29,14 @@ void selectRootSubstructure() {
     xcb_change_window_attributes(connection, rootWindow(), XCB_CW_EVENT_MASK, &mask);
     xcb_flush(connection);
     addXcbEventListener([](const xcb_generic_event_t& event) {
-        xcb_window_t window = XCB_WINDOW_NONE;
-        switch (event.response_type & 0x7f) {
-            case XCB_MAP_NOTIFY: {
-                const auto& map = reinterpret_cast<const xcb_map_notify_event_t&>(event);
-                if (map.event == rootWindow())
-                    window = map.window;
-                break;
-            }
-            case XCB_CONFIGURE_NOTIFY: {
-                const auto& configure =
-                    reinterpret_cast<const xcb_configure_notify_event_t&>(event);
-                if (configure.event == rootWindow())
-                    window = configure.window;
-                break;
-            }
-            case XCB_CIRCULATE_NOTIFY: {
-                const auto& circulate =
-                    reinterpret_cast<const xcb_circulate_notify_event_t&>(event);
-                if (circulate.event == rootWindow())
-                    window = circulate.window;
-                break;
-            }
-            default:
-                break;
-        }
-        if (window != XCB_WINDOW_NONE) {
+        const auto type = event.response_type & 0x7f;
+        if (type != XCB_MAP_NOTIFY && type != XCB_CONFIGURE_NOTIFY && type != XCB_CIRCULATE_NOTIFY)
+            return false;
+        // The three events start alike: the window whose child changed, then that child.
+        const auto& notify = reinterpret_cast<const xcb_map_notify_event_t&>(event);
+        if (notify.event == rootWindow()) {
             for (std::size_t i = 0; i < handlers().size(); ++i)
-                handlers()[i](window);
+                handlers()[i](notify.window);
         }
         // Qt has its own use for these events.
         return false;
