@@ -80,7 +80,7 @@ void updateOverlay(benchmark::State& state) {
     }
 }
 
-// What a slider drag costs: the vignette's coverage is built again for each new opacity.
+// What a slider drag costs: a frame at each new opacity.
 void renderAfterOpacityChange(benchmark::State& state) {
     Overlay overlay;
     std::vector<std::uint8_t> pixels(screenBytes);
@@ -138,7 +138,8 @@ void rowKernels(benchmark::State& state) {
         for (int y = 0; y < rows; ++y) {
             kernels->blendRows(row0.data(), row1.data(), unsigned(y % 64), blended.data(), 96,
                                96 + blendedWidth);
-            kernels->resampleSpan(blended.data(), taps, factors.data(), out.data(), x0,
+            kernels->resampleSpan(blended.data(), taps, factors.data(),
+                                  platform::compositing::opacityWeight(0.12), out.data(), x0,
                                   x0 + spanWidth);
         }
         benchmark::DoNotOptimize(out.data());

@@ -697,10 +697,15 @@ TEST(RowKernelsTest, VectorKernelsMatchThePortableOnes) {
             taps.set(x, int(p), unsigned(random() % 64));
         }
         for (auto [x0, x1] : {std::pair{0, canvasWidth}, {5, 140}, {13, 20}, {8, 16}, {3, 40}}) {
-            std::vector<std::uint8_t> expected(4 * canvasWidth), actual(4 * canvasWidth);
-            portable.resampleSpan(blended.data(), taps, factors.data(), expected.data(), x0, x1);
-            vector->resampleSpan(blended.data(), taps, factors.data(), actual.data(), x0, x1);
-            EXPECT_EQ(actual, expected) << "scale " << scale << ", span " << x0 << "-" << x1;
+            for (const auto opacity : {std::uint16_t(65535), std::uint16_t(random())}) {
+                std::vector<std::uint8_t> expected(4 * canvasWidth), actual(4 * canvasWidth);
+                portable.resampleSpan(blended.data(), taps, factors.data(), opacity,
+                                      expected.data(), x0, x1);
+                vector->resampleSpan(blended.data(), taps, factors.data(), opacity, actual.data(),
+                                     x0, x1);
+                EXPECT_EQ(actual, expected)
+                    << "scale " << scale << ", span " << x0 << "-" << x1 << ", opacity " << opacity;
+            }
         }
     }
 }

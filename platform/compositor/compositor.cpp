@@ -29,6 +29,8 @@ struct Compositor::Picture {
     // The frame the camera layer shows, held while the picture is drawn; null when nothing is.
     std::shared_ptr<const VideoFrame> frame;
     Rect placed;
+    // The camera layer's opacity, as the row kernels take it.
+    std::uint16_t opacity = 0;
     // Per row, the columns that may not end up transparent.
     std::vector<Span> reach;
 };
@@ -66,10 +68,12 @@ Compositor::Picture Compositor::compose(const View* view, int width, int height)
     picture.placed =
         compositing::gravityRect(camera->videoGravity(), picture.frame->width,
                                  picture.frame->height, picture.plan.width, picture.plan.height);
+    picture.opacity = compositing::opacityWeight(picture.plan.opacity);
+    const int least = compositing::leastShownFactor(picture.opacity);
     const auto reach =
         VideoRows::reachOf(picture.plan, *picture.frame, picture.placed, width, height);
     for (int y = reach.rows.x0; y < reach.rows.x1; ++y)
-        picture.reach[y] = intersection(state_->coverage.row(y), reach.columns);
+        picture.reach[y] = intersection(state_->coverage.row(y, least), reach.columns);
     return picture;
 }
 
@@ -83,8 +87,8 @@ Compositor::Picture Compositor::composeWindow(const Window& window, int width, i
 
 void Compositor::draw(const Picture& picture, Canvas canvas, const std::vector<Span>& rows) {
     if (picture.frame)
-        state_->video.draw(picture.plan, *picture.frame, picture.placed, state_->coverage, canvas,
-                           rows);
+        state_->video.draw(picture.plan, *picture.frame, picture.placed, state_->coverage,
+                           picture.opacity, picture.reach, canvas, rows);
     else
         compositing::clearRows(canvas, rows);
 }

@@ -8,8 +8,8 @@
 namespace platform::compositing {
 namespace {
 
-std::uint8_t factorOf(double coverage, double opacity) {
-    return std::uint8_t(std::clamp(coverage, 0.0, 1.0) * opacity * 255 + 0.5);
+std::uint8_t factorOf(double coverage) {
+    return std::uint8_t(std::clamp(coverage, 0.0, 1.0) * 255 + 0.5);
 }
 
 // 1 / radius, where a zero radius leaves only the centre line inside the ellipse.
@@ -101,11 +101,22 @@ private:
 }  // namespace
 
 void Coverage::update(const LayerPlan& plan, int width, int height) {
-    Key key{width, height, plan.columns, plan.rows, plan.opacity, plan.mask};
+    Key key{width, height, plan.columns, plan.rows, plan.mask};
     if (built_ == key)
         return;
     build(key);
     built_ = std::move(key);
+}
+
+Span Coverage::row(int y, int least) const {
+    const Span whole = rows_[y];
+    const std::uint8_t* f = factors(y);
+    Span span = whole;
+    while (span.x0 < span.x1 && f[span.x0 - whole.x0] < least)
+        ++span.x0;
+    while (span.x1 > span.x0 && f[span.x1 - 1 - whole.x0] < least)
+        --span.x1;
+    return span;
 }
 
 void Coverage::keepRow(int y, const std::uint8_t* factors, int from, int to) {
@@ -130,12 +141,11 @@ void Coverage::build(const Key& key) {
     rows_.assign(std::size_t(std::max(key.height, 0)), Span{});
     rowStart_.assign(rows_.size(), 0);
     factors_.clear();
-    const double opacity = std::clamp(double(key.opacity), 0.0, 1.0);
     Span columns = intersection(key.columns, {0, key.width});
     Span rows = intersection(key.rows, {0, key.height});
     std::vector<std::uint8_t> row(std::size_t(std::max(key.width, 0)));
     if (!key.mask) {
-        std::fill(row.begin(), row.end(), factorOf(1, opacity));
+        std::fill(row.begin(), row.end(), factorOf(1));
         for (int y = rows.x0; y < rows.x1; ++y) {
             if (y == rows.x0)
                 keepRow(y, row.data(), columns.x0, columns.x1);
@@ -150,6 +160,10 @@ void Coverage::build(const Key& key) {
     rows = intersection(rows, centresInside(mask.y, mask.height, key.height));
     if (columns.empty())
         return;
+    // Room for every row at once: growing would copy what is kept and hold both copies for a
+    // moment, while pages never written take no memory.
+    factors_.reserve(std::size_t(columns.x1 - columns.x0) *
+                     std::size_t(std::max(rows.x1 - rows.x0, 0)));
     const GradientTerms terms(mask, columns);
     const double transparentFrom = mask.stops.transparentFrom();
     // A factor depends only on its column's and its row's terms, which repeat wherever the mask
@@ -169,7 +183,7 @@ void Coverage::build(const Key& key) {
                 continue;
             }
             const double t = terms.parameter(terms.columnTerm(x), rowTerm);
-            row[x] = factorOf(mask.stops.alphaAt(t) * mask.opacity, opacity);
+            row[x] = factorOf(mask.stops.alphaAt(t) * mask.opacity);
         }
         keepRow(y, row.data(), window.x0, window.x1);
     }

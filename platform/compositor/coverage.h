@@ -9,16 +9,19 @@
 
 namespace platform::compositing {
 
-// How much of the camera layer reaches each canvas pixel (its bounds and clips, its mask and its
-// opacity), 0...255, kept only over each row's span: the columns from the first pixel it reaches
-// to the last. Rows alike share their factors.
+// How much of the camera layer reaches each canvas pixel through its bounds, its clips and its
+// mask, 0...255, kept only over each row's span: the columns from the first pixel it reaches to
+// the last. Rows alike share their factors. The layer's opacity is left to the row kernels, so a
+// new opacity rebuilds nothing.
 class Coverage {
 public:
-    // Rebuilds the coverage unless the plan's bounds, clips, mask and opacity on a canvas of this
-    // size are those it was last built for.
+    // Rebuilds the coverage unless the plan's bounds, clips and mask on a canvas of this size are
+    // those it was last built for.
     void update(const LayerPlan& plan, int width, int height);
 
     Span row(int y) const { return rows_[y]; }
+    // Row y's span less the columns at either end whose factors are below `least`.
+    Span row(int y, int least) const;
     // Row y's factors, the first for its span's first column.
     const std::uint8_t* factors(int y) const { return factors_.data() + rowStart_[y]; }
 
@@ -29,7 +32,6 @@ private:
         int height;
         Span columns;
         Span rows;
-        float opacity;
         std::optional<MaskPlan> mask;
         bool operator==(const Key&) const = default;
     };

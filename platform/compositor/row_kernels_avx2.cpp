@@ -35,10 +35,12 @@ TAVELIN_AVX2 void blendRowsAvx2(const std::uint8_t* row0, const std::uint8_t* ro
 
 // Eight canvas pixels at a time. Their taps lie within eight source pixels whenever the frame is
 // not shrunk, so one unaligned load and a lane permute gather each side of the pairs; the weights
-// and the factor are applied with a multiply-add and a 16-bit multiply-high.
+// are applied with a multiply-add, the factor, scaled by the opacity, with a 16-bit multiply-high.
 TAVELIN_AVX2 void resampleSpanAvx2(const std::uint8_t* blended, const ColumnTaps& taps,
-                                   const std::uint8_t* factors, std::uint8_t* out, int x0, int x1) {
-    const __m256i half = _mm256_set1_epi16(128);
+                                   const std::uint8_t* factors, std::uint16_t opacity,
+                                   std::uint8_t* out, int x0, int x1) {
+    const __m256i half = _mm256_set1_epi16(32);
+    const __m256i opacities = _mm256_set1_epi16(short(opacity));
     // Each factor byte into both bytes of four 16-bit lanes (factor * 257), in the pixel order of
     // the unpacked halves: pixels 0, 1 | 4, 5 and 2, 3 | 6, 7.
     const __m256i spreadLow = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 4, 4,
@@ -51,7 +53,7 @@ TAVELIN_AVX2 void resampleSpanAvx2(const std::uint8_t* blended, const ColumnTaps
     for (; x + 8 <= x1; x += 8) {
         const std::int32_t base = std::min(left[x], left[x + 7]);
         if (std::max(left[x], left[x + 7]) - base > 7) {
-            resamplePixels(blended, taps, factors + (x - x0), out, x, x + 8);
+            resamplePixels(blended, taps, factors + (x - x0), opacity, out, x, x + 8);
             continue;
         }
         const __m256i offsets =
@@ -72,20 +74,15 @@ TAVELIN_AVX2 void resampleSpanAvx2(const std::uint8_t* blended, const ColumnTaps
                                             _mm256_permute2x128_si256(w0, w1, 0x31));
         const __m256i f = _mm256_broadcastq_epi64(
             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(factors + (x - x0))));
-        low = _mm256_srli_epi16(
-            _mm256_add_epi16(
-                _mm256_mulhi_epu16(_mm256_slli_epi16(low, 2), _mm256_shuffle_epi8(f, spreadLow)),
-                half),
-            8);
-        high = _mm256_srli_epi16(
-            _mm256_add_epi16(
-                _mm256_mulhi_epu16(_mm256_slli_epi16(high, 2), _mm256_shuffle_epi8(f, spreadHigh)),
-                half),
-            8);
+        const __m256i scaledLow = _mm256_mulhi_epu16(_mm256_shuffle_epi8(f, spreadLow), opacities);
+        const __m256i scaledHigh =
+            _mm256_mulhi_epu16(_mm256_shuffle_epi8(f, spreadHigh), opacities);
+        low = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mulhi_epu16(low, scaledLow), half), 6);
+        high = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mulhi_epu16(high, scaledHigh), half), 6);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * x),
                             _mm256_packus_epi16(low, high));
     }
-    resamplePixels(blended, taps, factors + (x - x0), out, x, x1);
+    resamplePixels(blended, taps, factors + (x - x0), opacity, out, x, x1);
 }
 
 }  // namespace

@@ -94,10 +94,10 @@ void clearRows(Canvas canvas, const std::vector<Span>& limits) {
 }
 
 void VideoRows::draw(const LayerPlan& plan, const VideoFrame& frame, const Rect& placed,
-                     const Coverage& coverage, Canvas canvas, const std::vector<Span>& limits) {
+                     const Coverage& coverage, std::uint16_t opacity,
+                     const std::vector<Span>& shown, Canvas canvas,
+                     const std::vector<Span>& limits) {
     const CanvasToFrame maps = canvasToFrame(plan, frame, placed);
-    const Span columns = centresInside(maps.x, frame.width, canvas.width);
-    const Span rows = centresInside(maps.y, frame.height, canvas.height);
 
     taps_.resize(canvas.width);
     for (int x = 0; x < canvas.width; ++x) {
@@ -114,8 +114,7 @@ void VideoRows::draw(const LayerPlan& plan, const VideoFrame& frame, const Rect&
         if (limit.empty())
             continue;
         std::uint8_t* out = rowOf(canvas, y);
-        const Span covered = coverage.row(y);
-        const Span span = y >= rows.x0 && y < rows.x1 ? intersection(covered, columns) : Span{};
+        const Span span = shown[y];
         if (span.empty()) {
             clear(out, limit.x0, limit.x1);
             continue;
@@ -129,8 +128,9 @@ void VideoRows::draw(const LayerPlan& plan, const VideoFrame& frame, const Rect&
         const std::uint8_t* row1 = source_.row(std::min(tap.first + 1, frame.height - 1), lo, hi);
         kernels_.blendRows(row0, row1, tap.weight, blended_.data(), lo, hi);
         clear(out, limit.x0, span.x0);
-        kernels_.resampleSpan(blended_.data(), taps_, coverage.factors(y) + (span.x0 - covered.x0),
-                              out, span.x0, span.x1);
+        kernels_.resampleSpan(blended_.data(), taps_,
+                              coverage.factors(y) + (span.x0 - coverage.row(y).x0), opacity, out,
+                              span.x0, span.x1);
         clear(out, span.x1, limit.x1);
     }
 }

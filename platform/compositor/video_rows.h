@@ -51,10 +51,12 @@ public:
     static Reach reachOf(const LayerPlan& plan, const VideoFrame& frame, const Rect& placed,
                          int width, int height);
 
-    // Rewrites each row's span of `limits`, which must hold the coverage: the frame where it is
-    // covered, clear elsewhere.
+    // Rewrites each row's span of `limits`, which must hold its span of `shown`: the frame at
+    // the coverage's factors times `opacity` (in 65535ths) over `shown`, a part of the
+    // coverage's rows on the frame, clear elsewhere.
     void draw(const LayerPlan& plan, const VideoFrame& frame, const Rect& placed,
-              const Coverage& coverage, Canvas canvas, const std::vector<Span>& limits);
+              const Coverage& coverage, std::uint16_t opacity, const std::vector<Span>& shown,
+              Canvas canvas, const std::vector<Span>& limits);
 
 private:
     const RowKernels& kernels_;

@@ -7,7 +7,6 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -170,22 +169,12 @@ private:
         connect(watcher, &QDBusPendingCallWatcher::finished, this,
                 [this, responseSlot, predicted = requestPath_](QDBusPendingCallWatcher* finished) {
                     finished->deleteLater();
-                    const QDBusPendingReply<QDBusObjectPath> reply = *finished;
-                    // The response may already have come, and the next request begun.
-                    if (requestPath_ != predicted)
+                    // The response may already have come, and the next request begun. Every
+                    // portal with global shortcuts makes the request's path from our token.
+                    if (requestPath_ != predicted || !finished->isError())
                         return;
-                    if (reply.isError()) {
-                        unsubscribeResponse(predicted, responseSlot);
-                        giveUp();
-                        return;
-                    }
-                    // Portals older than the token scheme pick their own path.
-                    const QString actual = reply.value().path();
-                    if (actual != predicted) {
-                        unsubscribeResponse(predicted, responseSlot);
-                        requestPath_ = actual;
-                        subscribeResponse(actual, responseSlot);
-                    }
+                    unsubscribeResponse(predicted, responseSlot);
+                    giveUp();
                 });
     }
 
