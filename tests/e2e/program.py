@@ -98,10 +98,29 @@ class Program:
         with open(self.log_path, encoding="utf-8") as log:
             return log.read().splitlines()
 
+    def wait_for(self, condition, what):
+        """wait_until for something the program does: once the program has ended without it,
+        it never will, and the wait fails at once saying how the program ended (a crash takes
+        its windows along, which would read as an overlay that never changed)."""
+        def met():
+            ended = self.process.poll() is not None
+            value = condition()
+            if not value and ended:
+                raise AssertionError("the program %s while the test waited for %s" % (
+                    self.ending(), what() if callable(what) else what))
+            return value
+        return wait_until(met, what)
+
+    def ending(self):
+        code = self.process.returncode
+        if code is not None and code < 0:
+            return "was killed by %s" % signal.Signals(-code).name
+        return "exited with status %s" % code
+
     def wait_for_line(self, text, count=1):
         """Waits until `text` has been written `count` times in all."""
-        wait_until(lambda: self.lines().count(text) >= count,
-                   lambda: "log line %r (x%d); log so far: %r" % (text, count, self.lines()))
+        self.wait_for(lambda: self.lines().count(text) >= count,
+                      lambda: "log line %r (x%d); log so far: %r" % (text, count, self.lines()))
 
     def wait_for_launch(self):
         """Waits until the launch has ended: the busy flag's first report and the sync it makes,
@@ -110,13 +129,13 @@ class Program:
             lines = self.lines()
             return ("KVO busy=false" in lines and
                     "S1 sync done" in lines[lines.index("KVO busy=false"):])
-        wait_until(launched, lambda: "the launch to end; log so far: %r" % self.lines())
+        self.wait_for(launched, lambda: "the launch to end; log so far: %r" % self.lines())
 
     def lines_once(self, count):
         """The log once it holds at least `count` lines: the overlay changes on screen before
         the line that ends its sync is written."""
-        wait_until(lambda: len(self.lines()) >= count,
-                   lambda: "%d log lines; log so far: %r" % (count, self.lines()))
+        self.wait_for(lambda: len(self.lines()) >= count,
+                      lambda: "%d log lines; log so far: %r" % (count, self.lines()))
         return self.lines()
 
     def sync_lines(self):
@@ -148,7 +167,7 @@ class Program:
         return max(found, key=lambda w: w.width * w.height) if found else None
 
     def wait_for_overlay(self, viewable):
-        return wait_until(lambda: (lambda w: w if w and w.viewable == viewable else None)(
+        return self.wait_for(lambda: (lambda w: w if w and w.viewable == viewable else None)(
             self.overlay()), lambda: "the overlay to be %s; log so far: %r" % (
                 "mapped" if viewable else "unmapped", self.lines()))
 
