@@ -16,12 +16,11 @@ struct Search {
 
     const std::string& key;
     int depth = 0;
-    std::string keyText;
-    bool inKey = false;
+    // The dictionary entry being read: a key, the string under the wanted key, or anything else.
+    enum class Entry { key, wantedString, other } entry = Entry::other;
     bool keyMatched = false;
-    bool inWantedString = false;
-    std::optional<std::string> found;
     std::string text;
+    std::optional<std::string> found;
 };
 
 constexpr int dictionaryEntryDepth = 3;  // plist > dict > entry
@@ -31,12 +30,12 @@ void startElement(GMarkupParseContext*, const char* name, const char**, const ch
     auto& search = *static_cast<Search*>(data);
     if (++search.depth != dictionaryEntryDepth)
         return;
-    if (std::strcmp(name, "key") == 0) {
-        search.inKey = true;
-        search.keyText.clear();
-        return;
-    }
-    search.inWantedString = search.keyMatched && std::strcmp(name, "string") == 0;
+    if (std::strcmp(name, "key") == 0)
+        search.entry = Search::Entry::key;
+    else if (search.keyMatched && std::strcmp(name, "string") == 0)
+        search.entry = Search::Entry::wantedString;
+    else
+        search.entry = Search::Entry::other;
     search.keyMatched = false;
     search.text.clear();
 }
@@ -45,22 +44,15 @@ void endElement(GMarkupParseContext*, const char*, gpointer data, GError**) {
     auto& search = *static_cast<Search*>(data);
     if (search.depth-- != dictionaryEntryDepth)
         return;
-    if (search.inKey) {
-        search.inKey = false;
-        search.keyMatched = search.keyText == search.key;
-    } else if (search.inWantedString) {
-        search.inWantedString = false;
+    if (search.entry == Search::Entry::key)
+        search.keyMatched = search.text == search.key;
+    else if (search.entry == Search::Entry::wantedString)
         search.found = search.text;
-    }
 }
 
 void text(GMarkupParseContext*, const char* text, gsize length, gpointer data, GError**) {
     auto& search = *static_cast<Search*>(data);
-    if (search.depth != dictionaryEntryDepth)
-        return;
-    if (search.inKey)
-        search.keyText.append(text, length);
-    else if (search.inWantedString)
+    if (search.depth == dictionaryEntryDepth)
         search.text.append(text, length);
 }
 
