@@ -177,14 +177,14 @@ void SerialQueue::discardPendingAndWait() {
     std::deque<Job> dropped;  // destroyed after the lock is given back
     std::unique_lock lock(group_.mutex_);
     dropped.swap(state_->jobs);
-    if (QueueGroup::currentQueue != state_)
+    if (!isCurrent())
         group_.changed_.wait(lock, [&] { return !state_->running; });
     group_.bumpLocked();
 }
 
 void SerialQueue::waitUntilQuiet() {
     std::unique_lock lock(group_.mutex_);
-    if (QueueGroup::currentQueue == state_)
+    if (isCurrent())
         return;
     group_.changed_.wait(lock, [&] { return state_->quiet(); });
 }

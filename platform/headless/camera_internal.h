@@ -105,7 +105,8 @@ private:
     void callFrameHandler();
 
     std::optional<SessionPreset> preset_;
-    std::vector<std::shared_ptr<CaptureDeviceInput>> inputs_;
+    // Only inputs of this platform's devices are let in.
+    std::vector<std::shared_ptr<HeadlessInput>> inputs_;
     bool running_ = false;
     std::shared_ptr<const VideoFrame> latest_;
     std::shared_ptr<std::function<void()>> handler_;

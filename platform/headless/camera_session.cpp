@@ -26,9 +26,8 @@ bool HeadlessSession::canAddInputLocked(const CaptureDeviceInput& input) const {
     if (!ours || !ours->device()->connected)
         return false;
     // A device serves a session through one input only.
-    return std::none_of(inputs_.begin(), inputs_.end(), [&](const auto& added) {
-        return static_cast<const HeadlessInput&>(*added).device() == ours->device();
-    });
+    return std::none_of(inputs_.begin(), inputs_.end(),
+                        [&](const auto& added) { return added->device() == ours->device(); });
 }
 
 bool HeadlessSession::canAddInput(const CaptureDeviceInput& input) const {
@@ -41,7 +40,7 @@ void HeadlessSession::addInput(std::shared_ptr<CaptureDeviceInput> input) {
     // An input the session cannot take is not added (the real framework raises an exception).
     if (!input || !canAddInputLocked(*input))
         return;
-    inputs_.push_back(std::move(input));
+    inputs_.push_back(std::static_pointer_cast<HeadlessInput>(std::move(input)));
 }
 
 bool HeadlessSession::isRunning() const {
@@ -85,7 +84,7 @@ void HeadlessSession::deliverLocked() {
     if (!running_ || !camera.frame)
         return;
     const bool connected = std::any_of(inputs_.begin(), inputs_.end(), [](const auto& input) {
-        return static_cast<const HeadlessInput&>(*input).device()->connected;
+        return input->device()->connected;
     });
     if (!connected)
         return;

@@ -77,7 +77,7 @@ void create(ApplicationState& s) {
 
     // Before the launch goes on to the tray, the hot key or the camera: a second start on this
     // desktop takes none of them from the first, and leaves.
-    if (!claimDesktop(s.connection, s.root)) {
+    if (!claimDesktop()) {
         std::fputs("Tavelin already runs on this desktop; leaving it to that one.\n", stderr);
         std::fflush(stderr);
         std::_Exit(0);

@@ -27,12 +27,8 @@ SerialQueue& backendQueue() {
     return *backend().queue;
 }
 
-GMainContext* backendContext() {
-    return backend().context;
-}
-
 void attachToBackend(GSource* source) {
-    g_source_attach(source, backendContext());
+    g_source_attach(source, backend().context);
 }
 
 }  // namespace platform::gst

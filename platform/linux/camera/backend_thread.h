@@ -12,8 +12,6 @@ namespace platform::gst {
 // completions run on it.
 SerialQueue& backendQueue();
 
-GMainContext* backendContext();
-
 // Attaches `source` to the backend context; the callback set on it runs on the backend thread.
 void attachToBackend(GSource* source);
 
