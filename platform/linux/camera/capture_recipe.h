@@ -24,9 +24,11 @@ std::optional<CameraMode> deviceMode(GstDevice* device);
 // The same, from what an opened (READY) source element offers on its pad.
 std::optional<CameraMode> sourceMode(GstElement* source);
 
-// Whether a pipeline for `mode` can be made here and takes that mode: every element it needs is
-// installed, and together they accept the mode's caps. Made and thrown away again, without the
-// camera.
+// Whether every element a pipeline for `mode` needs is installed.
+bool recipeInstalled(const CameraMode& mode);
+
+// Whether a pipeline for `mode` can be made here and takes that mode: its elements are installed
+// and together accept the mode's caps. Made and thrown away again, without the camera.
 bool recipeAccepts(const CameraMode& mode);
 
 struct CapturePipeline {
