@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 #include "face_picture.h"
 #include "vcam_modes.h"
@@ -29,6 +30,11 @@ struct TavelinVcamSrc {
     GstPad* output;
     GstCaps* modes;
     guint step;
+    // A picture that never changes is encoded once, and its first frame sent again each time:
+    // a camera's own encoder costs the computer nothing, and neither should this one's.
+    bool still;
+    std::mutex encodedMutex;
+    GstBuffer* encoded;
     gchar* node;
     int fd;
     std::atomic<bool> unplugged;
@@ -93,6 +99,10 @@ void chooseMode(TavelinVcamSrc* src) {
         gst_structure_set_name(structure, "video/x-raw");
         gst_structure_set(structure, "format", G_TYPE_STRING, "I420", nullptr);
     }
+    {
+        std::lock_guard lock(src->encodedMutex);
+        gst_clear_buffer(&src->encoded);
+    }
     g_object_set(src->raw, "caps", mode, nullptr);
     gst_caps_unref(mode);
     gst_ghost_pad_set_target(GST_GHOST_PAD(src->output), nullptr);
@@ -101,6 +111,38 @@ void chooseMode(TavelinVcamSrc* src) {
     GstPad* target = gst_element_get_static_pad(last, "src");
     gst_ghost_pad_set_target(GST_GHOST_PAD(src->output), target);
     gst_object_unref(target);
+}
+
+GstPadProbeReturn keepEncoded(GstPad*, GstPadProbeInfo* info, gpointer data) {
+    TavelinVcamSrc* src = self(data);
+    std::lock_guard lock(src->encodedMutex);
+    if (src->still && !src->encoded) {
+        src->encoded = gst_buffer_ref(GST_PAD_PROBE_INFO_BUFFER(info));
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+// Once the still picture is encoded, each raw frame is replaced by the encoded one, timed alike.
+GstPadProbeReturn sendEncoded(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+    TavelinVcamSrc* src = self(data);
+    GstBuffer* frame = nullptr;
+    {
+        std::lock_guard lock(src->encodedMutex);
+        if (!src->encoded) {
+            return GST_PAD_PROBE_OK;
+        }
+        frame = gst_buffer_copy(src->encoded);
+    }
+    GstBuffer* raw = GST_PAD_PROBE_INFO_BUFFER(info);
+    GST_BUFFER_PTS(frame) = GST_BUFFER_PTS(raw);
+    GST_BUFFER_DTS(frame) = GST_BUFFER_DTS(raw);
+    GST_BUFFER_DURATION(frame) = GST_BUFFER_DURATION(raw);
+    GstElement* encoder = gst_pad_get_parent_element(pad);
+    GstPad* encoderOutput = gst_element_get_static_pad(encoder, "src");
+    gst_pad_push(encoderOutput, frame);
+    gst_object_unref(encoderOutput);
+    gst_object_unref(encoder);
+    return GST_PAD_PROBE_DROP;
 }
 
 // A picture that changes every frame: the next frame takes the next grey.
@@ -157,6 +199,7 @@ void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* psp
         src->node = g_value_dup_string(value);
         readModes(src);
     } else if (id == PROP_PATTERN) {
+        src->still = false;
         gst_util_set_object_arg(G_OBJECT(src->pattern), "pattern", g_value_get_string(value));
     } else {
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
@@ -175,6 +218,8 @@ void getProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec) {
 void finalize(GObject* object) {
     g_free(self(object)->node);
     gst_caps_replace(&self(object)->modes, nullptr);
+    gst_clear_buffer(&self(object)->encoded);
+    self(object)->encodedMutex.~mutex();
     G_OBJECT_CLASS(tavelin_vcam_src_parent_class)->finalize(object);
 }
 
@@ -204,6 +249,8 @@ static void tavelin_vcam_src_class_init(TavelinVcamSrcClass* klass) {
 
 static void tavelin_vcam_src_init(TavelinVcamSrc* src) {
     new (&src->unplugged) std::atomic<bool>(false);
+    new (&src->encodedMutex) std::mutex();
+    src->encoded = nullptr;
     src->node = nullptr;
     src->fd = -1;
     src->step = 0;
@@ -227,6 +274,15 @@ static void tavelin_vcam_src_init(TavelinVcamSrc* src) {
         GstPad* made = gst_element_get_static_pad(src->pattern, "src");
         gst_pad_add_probe(made, GST_PAD_PROBE_TYPE_BUFFER, nextStep, src, nullptr);
         gst_object_unref(made);
+    }
+    src->still = !kind;
+    if (src->still && src->encoder) {
+        GstPad* input = gst_element_get_static_pad(src->encoder, "sink");
+        gst_pad_add_probe(input, GST_PAD_PROBE_TYPE_BUFFER, sendEncoded, src, nullptr);
+        gst_object_unref(input);
+        GstPad* encoded = gst_element_get_static_pad(src->encoder, "src");
+        gst_pad_add_probe(encoded, GST_PAD_PROBE_TYPE_BUFFER, keepEncoded, src, nullptr);
+        gst_object_unref(encoded);
     }
     gst_element_link(picture, src->raw);
     GstPad* raw = gst_element_get_static_pad(src->raw, "src");
