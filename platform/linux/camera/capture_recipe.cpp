@@ -91,14 +91,19 @@ std::optional<CameraMode> deviceMode(GstDevice* device) {
     return chosenFrom(gst_device_get_caps(device));
 }
 
-std::optional<CameraMode> sourceMode(GstElement* source) {
-    GstPad* pad = gst_element_get_static_pad(source, "src");
+std::optional<CameraMode> sourceMode(GstElement* source, const std::optional<CameraMode>& chosen) {
+    ObjectPtr<GstPad> pad = adoptRef(gst_element_get_static_pad(source, "src"));
     if (!pad) {
         return std::nullopt;
     }
-    GstCaps* caps = gst_pad_query_caps(pad, nullptr);
-    gst_object_unref(pad);
-    return chosenFrom(caps);
+    const auto accepted = [&pad](const std::optional<CameraMode>& mode) {
+        return mode && gst_pad_query_accept_caps(pad.get(), capsFor(*mode).get());
+    };
+    if (accepted(chosen)) {
+        return chosen;
+    }
+    std::optional<CameraMode> offered = chosenFrom(gst_pad_query_caps(pad.get(), nullptr));
+    return accepted(offered) ? offered : std::nullopt;
 }
 
 bool recipeInstalled(const CameraMode& mode) {

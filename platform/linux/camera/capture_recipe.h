@@ -21,8 +21,10 @@ namespace platform::gst {
 // none this program can show (or none at all, as some providers do before the camera is opened).
 std::optional<CameraMode> deviceMode(GstDevice* device);
 
-// The same, from what an opened (READY) source element offers on its pad.
-std::optional<CameraMode> sourceMode(GstElement* source);
+// The mode to capture with, as an opened (READY) source element takes it: `chosen` (the device's
+// choice) where the source accepts it, else the choice among what the source offers where it
+// accepts that; empty when it accepts neither, and the camera could never be asked for a mode.
+std::optional<CameraMode> sourceMode(GstElement* source, const std::optional<CameraMode>& chosen);
 
 // Whether every element a pipeline for `mode` needs is installed.
 bool recipeInstalled(const CameraMode& mode);

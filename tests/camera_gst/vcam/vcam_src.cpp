@@ -75,6 +75,12 @@ gboolean answerQuery(GstPad* pad, GstObject* parent, GstQuery* query) {
         gst_caps_unref(caps);
         return TRUE;
     }
+    if (GST_QUERY_TYPE(query) == GST_QUERY_ACCEPT_CAPS) {
+        GstCaps* caps = nullptr;
+        gst_query_parse_accept_caps(query, &caps);
+        gst_query_set_accept_caps_result(query, gst_caps_is_subset(caps, src->modes));
+        return TRUE;
+    }
     return gst_pad_query_default(pad, parent, query);
 }
 

@@ -1,5 +1,6 @@
 #include <atomic>
 #include <cctype>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -183,6 +184,26 @@ TEST_F(VirtualCameraSession, RefusesACameraWithNoModeItCanShow) {
         EXPECT_FALSE(platform::makeCaptureSession()->canAddInput(*input));
         unplug();
     }
+}
+
+TEST_F(VirtualCameraSession, AsksForAModeTheCamerasElementTakesNotOneItsDeviceListedWrongly) {
+    std::shared_ptr<platform::CaptureDevice> device =
+        plug("video/x-raw,format=YUY2,width=1280,height=720,framerate=30/1");
+    // Rewritten in place: the device, and the modes it lists, stay; the element offers these.
+    std::ofstream(node()) << "video/x-raw,format=YUY2,width=640,height=480,framerate=30/1";
+    std::shared_ptr<platform::CaptureSession> session = sessionFor(device);
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(startAndAwaitFrame(*session));
+    EXPECT_EQ(session->latestFrame()->width, 640);
+    session->stopRunning();
+    unplug();
+
+    device = plug("video/x-raw,format=YUY2,width=1280,height=720,framerate=30/1");
+    std::ofstream(node()) << "video/x-h264,width=1280,height=720,framerate=30/1";
+    std::string error;
+    auto input = platform::makeCaptureDeviceInput(device, &error);
+    ASSERT_NE(input, nullptr) << error;
+    EXPECT_FALSE(platform::makeCaptureSession()->canAddInput(*input));
 }
 
 TEST_F(VirtualCameraSession, TakesEachInputOnce) {
