@@ -15,6 +15,11 @@ REGISTRY = os.environ.get("TAVELIN_E2E_GST_REGISTRY", "")
 VIEWER = os.environ.get("TAVELIN_E2E_CAMERA_VIEWER", "")
 SOURCE = os.environ.get("TAVELIN_E2E_CAMERA_SOURCE", "")
 MODE = "video/x-raw,format=YUY2,width=1280,height=720,framerate=30/1"
+# What the program's system log says before the mode it captures with.
+MODE_LINE = " camera: mode "
+# Where the machine has no system log, the program's goes to the camera's runtime directory,
+# where a test can read it.
+LOG_READABLE = not os.path.exists("/dev/log")
 # Feature ranks that keep the machine's own cameras away from the program: a developer's webcam
 # must not stand in for a test camera, nor turn "no camera" into one.
 WITHOUT_V4L2 = "v4l2deviceprovider:NONE"
@@ -115,14 +120,12 @@ class PluginCamera(Camera):
                                         if key in self.env]
 
     def logged_mode(self):
-        """The mode the program's log says it captures with; None while it has said none, or
-        where the machine has a system log of its own, which the test cannot read."""
-        if os.path.exists("/dev/log"):
-            return None
+        """The mode the program's log says it captures with; None while it has said none. Only
+        where the machine has no system log of its own (see LOG_READABLE)."""
         try:
             with open(os.path.join(self.runtime, "tavelin.log"), encoding="utf-8") as log:
-                modes = [line.split("camera mode: ", 1)[1] for line in log.read().splitlines()
-                         if "camera mode: " in line]
+                modes = [line.split(MODE_LINE, 1)[1] for line in log.read().splitlines()
+                         if MODE_LINE in line]
         except FileNotFoundError:
             return None
         return modes[-1] if modes else None

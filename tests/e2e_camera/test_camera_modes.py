@@ -7,7 +7,7 @@ import subprocess
 import unittest
 
 from camera_desktop import CameraDesktopTest, launch
-from cameras import PluginCamera, without_plugin
+from cameras import LOG_READABLE, PluginCamera, without_plugin
 from desktop import SCREEN_HEIGHT, SCREEN_WIDTH, X11_TOOL, Desktop, wait_until
 from launch_logs import launch_log
 from picture import Frame
@@ -72,9 +72,9 @@ class CameraModesTest(CameraDesktopTest):
                 program.wait_for_launch()
                 self.assertEqual(program.lines(), launch_log(camera.name))
                 program.wait_for_overlay(viewable=True)
-                logged = camera.logged_mode()
-                if logged is not None:
-                    self.assertEqual(logged, chosen)
+                if LOG_READABLE:
+                    self.assertEqual(wait_until(camera.logged_mode, "the mode's log line"),
+                                     chosen)
                 # The first frames may still be on their way.
                 program.wait_for(lambda: self.changes_a_second() >= FEWEST_CHANGES_A_SECOND,
                                  "the picture to change %d times a second" %

@@ -116,7 +116,7 @@ bool SessionCore::build(GstElement* source, const CameraMode& mode) {
     if (!built) {
         return false;
     }
-    writeSystemLog(LOG_DEBUG, "Tavelin", "camera mode: " + describe(mode));
+    writeSystemLog(LOG_DEBUG, "camera", "mode " + describe(mode));
     mode_ = mode;
 
     GstAppSinkCallbacks callbacks{};
