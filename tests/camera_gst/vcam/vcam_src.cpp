@@ -112,8 +112,14 @@ void chooseMode(TavelinVcamSrc* src) {
     g_object_set(src->raw, "caps", mode, nullptr);
     gst_caps_unref(mode);
     gst_ghost_pad_set_target(GST_GHOST_PAD(src->output), nullptr);
-    gst_element_unlink(src->raw, src->encoder);
-    GstElement* last = jpeg && gst_element_link(src->raw, src->encoder) ? src->encoder : src->raw;
+    // Without an encoder installed, an MJPEG mode sends raw video, and negotiation fails.
+    GstElement* last = src->raw;
+    if (src->encoder) {
+        gst_element_unlink(src->raw, src->encoder);
+        if (jpeg && gst_element_link(src->raw, src->encoder)) {
+            last = src->encoder;
+        }
+    }
     GstPad* target = gst_element_get_static_pad(last, "src");
     gst_ghost_pad_set_target(GST_GHOST_PAD(src->output), target);
     gst_object_unref(target);
