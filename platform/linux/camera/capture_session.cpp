@@ -300,6 +300,19 @@ gboolean SessionCore::onBusMessage(GstBus*, GstMessage* message, gpointer weakSe
         if (now == GST_STATE_PLAYING)
             markLaunchPhase(LaunchPhase::cameraPlaying);
     }
+    if (type == GST_MESSAGE_ERROR) {
+        // Why the picture stopped, or never came (a camera that refuses its mode when it starts
+        // streaming, say), for whoever reads the log.
+        GError* error = nullptr;
+        GCharPtr details;
+        gchar* detailText = nullptr;
+        gst_message_parse_error(message, &error, &detailText);
+        details.reset(detailText);
+        writeSystemLog(LOG_WARNING, "camera",
+                       std::string("stopped: ") + (error ? error->message : "unknown error") +
+                           (details ? std::string(" (") + details.get() + ")" : ""));
+        g_clear_error(&error);
+    }
     if (type == GST_MESSAGE_ERROR || type == GST_MESSAGE_EOS) {
         if (auto self = static_cast<std::weak_ptr<SessionCore>*>(weakSelf)->lock()) {
             self->fail();
