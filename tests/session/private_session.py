@@ -185,10 +185,13 @@ def main(argv):
         command = subprocess.Popen(argv, env=session.env)
         while True:
             try:
-                return command.wait()
+                status = command.wait()
+                break
             except KeyboardInterrupt:
                 # The terminal interrupts the command too; its own ending is waited for.
                 continue
+    # A command ended by a signal, as a shell reports it.
+    return 128 - status if status < 0 else status
 
 
 if __name__ == "__main__":
