@@ -84,10 +84,13 @@ class PortalRig:
     """`frontend`: run the portal frontend at once (else `start_frontend` does, for a test that
     first starts what the frontend needs, such as PipeWire); `shortcuts`: offer it the fake
     global-shortcuts backend; `camera_access`: offer it the fake access-dialog and lockdown
-    backend; `bus`: the address of a session bus to join (a desktop's) instead of a bus of its
-    own."""
+    backend; `bus`: the address of a session bus to join (a desktop's, whose environment is
+    `env`) instead of a bus of its own."""
 
     def __init__(self, frontend=True, shortcuts=True, env=None, camera_access=False, bus=None):
+        if bus and env is None:
+            # The services the frontend needs go where that desktop's bus finds them.
+            raise ValueError("a desktop's bus needs the desktop's environment")
         self.shared_bus = bus
         self.names_before = set()
         self.want_frontend = frontend
