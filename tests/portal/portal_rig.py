@@ -32,8 +32,8 @@ CAMERA_BACKEND_NAME = "org.freedesktop.impl.portal.desktop.tavelintestcamera"
 CAMERA_CONTROL_PATH = "/org/tavelin/test/CameraAccess"
 CAMERA_CONTROL_INTERFACE = "org.tavelin.test.CameraAccessControl"
 PORTAL_NAME = "org.freedesktop.portal.Desktop"
-# The services the frontend may start through the bus: the machine's own, offered to the bus
-# alone.
+# The services the frontend may have the bus start: the machine's, each offered to the bus by a
+# copy of its service file in the session's service directory.
 ACTIVATABLE = ["org.freedesktop.impl.portal.PermissionStore.service"]
 # What the frontend may have a shared bus start, by the services' bus names.
 ACTIVATED_NAMES = ["org.freedesktop.impl.portal.PermissionStore",
