@@ -25,8 +25,8 @@ import time
 
 # What leads a client to the invoking desktop session: its bus, displays, compositor, PipeWire,
 # session manager, the desktop's name (which picks portal backends and themes) and every XDG
-# variable, the user's directories and the machine's search paths alike (left out, the
-# specification's defaults apply).
+# variable, the user's directories and the machine's search paths alike (left out, the XDG
+# base-directory defaults apply).
 SESSION_VARIABLES = {
     "DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET",
     "SWAYSOCK", "I3SOCK", "PIPEWIRE_REMOTE", "PIPEWIRE_RUNTIME_DIR", "SESSION_MANAGER",
