@@ -1,5 +1,5 @@
-"""A D-Bus tray for the end-to-end tests: a session bus of its own and the StatusNotifierItem host
-tool, which can be started and stopped while the program runs; the program's item and menu are
+"""A D-Bus tray for the end-to-end tests: the StatusNotifierItem host tool on the desktop's session
+bus, which can be started and stopped while the program runs; the program's item and menu are
 read and used with gdbus, as a panel would."""
 
 import os
@@ -18,23 +18,19 @@ TOGGLE_STATE = re.compile(r"'toggle-state': <(-?\d+)>")
 
 
 class DBusTray:
-    """Use as a context manager, entered before the program starts (it sets the desktop's bus)."""
+    """Use as a context manager."""
 
     def __init__(self, desktop):
         self.desktop = desktop
-        self.bus = None
         self.host = None
         self.item = None
         self.notices = []
 
     def __enter__(self):
-        self.bus = self._start(["dbus-daemon", "--session", "--nofork", "--print-address=1"])
-        self.desktop.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.stdout.readline().strip()
         return self
 
     def __exit__(self, *exc):
         stop(self.host)
-        stop(self.bus)
 
     def _start(self, command):
         return subprocess.Popen(command, env=self.desktop.env, stdout=subprocess.PIPE,

@@ -1,14 +1,14 @@
 """Virtual cameras for the real program, each a live SMPTE-bars picture in one mode: the test
 plugin's camera behind a stand-in device node, and a camera node served by a private PipeWire.
-Every process started here is stopped by its process id."""
+Each camera runs in a session of its own (fresh HOME and XDG directories, and for PipeWire a
+private session bus). Every process started here is stopped by its process id."""
 
 import os
 import select
-import shutil
 import subprocess
-import tempfile
 
 from desktop import die_with_parent, stop, wait_until
+from private_session import PrivateSession
 
 PLUGIN_DIR = os.environ.get("TAVELIN_VCAM_PLUGIN_DIR", "")
 REGISTRY = os.environ.get("TAVELIN_E2E_GST_REGISTRY", "")
@@ -55,15 +55,12 @@ class Camera:
 
     def __init__(self, name):
         self.name = name
-        self.scratch = tempfile.mkdtemp(prefix="tavelin-e2e-camera-")
-        self.runtime = os.path.join(self.scratch, "runtime")
-        os.mkdir(self.runtime, 0o700)
-        self.processes = []
         # Only the cameras made here: no PipeWire of the session running the tests.
-        self.env = {key: value for key, value in os.environ.items()
-                    if key not in ("PIPEWIRE_REMOTE", "PIPEWIRE_RUNTIME_DIR",
-                                   "DBUS_SESSION_BUS_ADDRESS")}
-        self.env.update(GST_REGISTRY=REGISTRY, XDG_RUNTIME_DIR=self.runtime,
+        self.session = PrivateSession(prefix="tavelin-e2e-camera-")
+        self.scratch = self.session.scratch
+        self.runtime = self.session.runtime
+        self.processes = []
+        self.env = dict(self.session.env, GST_REGISTRY=REGISTRY,
                         GST_PLUGIN_FEATURE_RANK=WITHOUT_SYSTEM_CAMERAS)
 
     def program_env(self, base):
@@ -84,7 +81,7 @@ class Camera:
     def close(self):
         for process in reversed(self.processes):
             stop(process)
-        shutil.rmtree(self.scratch, ignore_errors=True)
+        self.session.close()
 
     def __enter__(self):
         return self
@@ -163,20 +160,12 @@ class PipeWireCamera(Camera):
         wait_until(self._offered, "the PipeWire camera node")
 
     def _start_server(self, bus):
-        config = os.path.join(self.scratch, "config", "wireplumber", "main.lua.d")
+        config = os.path.join(self.env["XDG_CONFIG_HOME"], "wireplumber", "main.lua.d")
         os.makedirs(config)
         with open(os.path.join(config, "51-no-hardware.lua"), "w", encoding="ascii") as file:
             file.write(NO_HARDWARE)
-        address = bus or "unix:path=" + os.path.join(self.runtime, "bus")
-        self.env.update(XDG_CONFIG_HOME=os.path.join(self.scratch, "config"),
-                        XDG_STATE_HOME=os.path.join(self.scratch, "state"),
-                        DBUS_SESSION_BUS_ADDRESS=address,
+        self.env.update(DBUS_SESSION_BUS_ADDRESS=bus or self.session.start_bus(),
                         GST_PLUGIN_FEATURE_RANK=WITHOUT_V4L2)
-        if not bus:
-            self.run("dbus-daemon", "--session", "--nofork", "--nopidfile",
-                     "--address=" + address)
-            wait_until(lambda: os.path.exists(os.path.join(self.runtime, "bus")),
-                       "the session bus")
         self.run("pipewire")
         wait_until(lambda: os.path.exists(os.path.join(self.runtime, "pipewire-0")), "PipeWire")
         self.run("wireplumber")

@@ -65,6 +65,7 @@ env PATH="$root/usr/bin:$PATH" TAVELIN_PACKAGE_ROOT="$root" TAVELIN_E2E_PROGRAM=
     TAVELIN_E2E_PROBE="$build/bin/tavelin-e2e-probe" TAVELIN_E2E_X11="$build/bin/tavelin-e2e-x11" \
     TAVELIN_VCAM_PLUGIN_DIR="$build/tests/camera_gst/gst-plugins" \
     TAVELIN_E2E_GST_REGISTRY="$scratch/gst-registry.bin" \
-    PYTHONPATH="$repository/tests/e2e:$repository/tests/e2e_camera" PYTHONDONTWRITEBYTECODE=1 \
+    PYTHONPATH="$repository/tests/session:$repository/tests/e2e:$repository/tests/e2e_camera" \
+    PYTHONDONTWRITEBYTECODE=1 \
     python3 -m unittest -v test_installed_program
 echo "package checked: $deb"
