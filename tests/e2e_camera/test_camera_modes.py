@@ -102,20 +102,20 @@ class CameraModesTest(CameraDesktopTest):
              "A GStreamer plugin that Tavelin needs for this camera is not installed."),
         ]
         for name, listed, missing, reason in unusable:
-            with self.subTest(camera=name), PluginCamera(modes=listed) as camera, \
-                    launch(desktop, camera, extra_env=missing and
-                           without_plugin(camera, missing)) as program:
-                program.wait_for_line("CAMERA_DENIED called")
-                self.assertEqual(program.lines(), ["D4 starting camera flow",
-                                                   "C0a authorized -> buildCamera",
-                                                   "B1 device=" + camera.name,
-                                                   "CAMERA_DENIED called"])
-                tray.wait_for_item()
-                wait_until(lambda: "camera-disabled-symbolic" in tray.item_property("IconName"),
-                           "the denied camera's icon")
-                self.assertIn("Tavelin: camera denied", tray.item_property("ToolTip"))
-                self.assertIn(reason, tray.item_property("ToolTip"))
-                self.assertIsNone(program.overlay())
+            with self.subTest(camera=name), PluginCamera(modes=listed) as camera:
+                env = without_plugin(camera, missing) if missing else None
+                with launch(desktop, camera, extra_env=env) as program:
+                    program.wait_for_line("CAMERA_DENIED called")
+                    self.assertEqual(program.lines(), ["D4 starting camera flow",
+                                                       "C0a authorized -> buildCamera",
+                                                       "B1 device=" + camera.name,
+                                                       "CAMERA_DENIED called"])
+                    tray.wait_for_item()
+                    wait_until(lambda: "camera-disabled-symbolic" in
+                               tray.item_property("IconName"), "the denied camera's icon")
+                    self.assertIn("Tavelin: camera denied", tray.item_property("ToolTip"))
+                    self.assertIn(reason, tray.item_property("ToolTip"))
+                    self.assertIsNone(program.overlay())
 
 
 if __name__ == "__main__":
