@@ -15,6 +15,11 @@ REGISTRY = os.environ.get("TAVELIN_E2E_GST_REGISTRY", "")
 VIEWER = os.environ.get("TAVELIN_E2E_CAMERA_VIEWER", "")
 SOURCE = os.environ.get("TAVELIN_E2E_CAMERA_SOURCE", "")
 MODE = "video/x-raw,format=YUY2,width=1280,height=720,framerate=30/1"
+# What the program's system log says before the mode it captures with.
+MODE_LINE = " camera: mode "
+# Where the machine has no system log, the program's goes to the camera's runtime directory,
+# where a test can read it.
+LOG_READABLE = not os.path.exists("/dev/log")
 # Feature ranks that keep the machine's own cameras away from the program: a developer's webcam
 # must not stand in for a test camera, nor turn "no camera" into one.
 WITHOUT_V4L2 = "v4l2deviceprovider:NONE"
@@ -24,6 +29,20 @@ NO_HARDWARE = """alsa_monitor.enabled = false
 v4l2_monitor.enabled = false
 libcamera_monitor.enabled = false
 """
+
+
+def without_plugin(camera, library):
+    """Environment for a program that finds every installed GStreamer plugin but `library`
+    (e.g. "libgstjpeg.so"), as on a machine without it, with a registry of its own."""
+    installed = subprocess.run(["pkg-config", "--variable=pluginsdir", "gstreamer-1.0"],
+                               check=True, capture_output=True, text=True).stdout.strip()
+    plugins = os.path.join(camera.scratch, "plugins")
+    os.mkdir(plugins)
+    for name in os.listdir(installed):
+        if name.endswith(".so") and name != library:
+            os.symlink(os.path.join(installed, name), os.path.join(plugins, name))
+    return {"GST_PLUGIN_SYSTEM_PATH_1_0": plugins,
+            "GST_REGISTRY": os.path.join(camera.scratch, "registry.bin")}
 
 
 def start(argv, env):
@@ -72,22 +91,41 @@ class Camera:
 
 
 class PluginCamera(Camera):
-    """The test plugin's camera: it exists while its node (a file holding the mode) does, and a
-    process holding the node open is another application using the camera. Without `plugged`
-    there is no camera at all; removing the node unplugs it."""
+    """The test plugin's camera: it exists while its node (a file holding its modes, as caps in
+    the order V4L2 lists them) does, and a process holding the node open is another application
+    using the camera. Without `plugged` there is no camera at all; removing the node unplugs it.
+    `picture` "steps" makes a picture that changes every frame, for counting frames on screen."""
 
-    def __init__(self, name="Tavelin E2E Camera", plugged=True):
+    def __init__(self, name="Tavelin E2E Camera", plugged=True, modes=MODE, picture=None):
         super().__init__(name)
         self.node = os.path.join(self.scratch, "video0")
         self.env.update(GST_PLUGIN_PATH=PLUGIN_DIR, TAVELIN_VCAM_NODE=self.node,
                         TAVELIN_VCAM_NAME=name)
+        if picture:
+            self.env["TAVELIN_VCAM_PICTURE"] = picture
         if plugged:
-            with open(self.node, "w", encoding="ascii") as node:
-                node.write(MODE + "\n")
+            # Whole, as a device node appears: the camera's modes are read when it does.
+            written = self.node + ".new"
+            with open(written, "w", encoding="ascii") as node:
+                node.write(modes + "\n")
+            os.replace(written, self.node)
 
     def camera_keys(self):
-        return super().camera_keys() + ["GST_PLUGIN_PATH", "TAVELIN_VCAM_NODE",
-                                        "TAVELIN_VCAM_NAME"]
+        return super().camera_keys() + [key for key in ("GST_PLUGIN_PATH", "TAVELIN_VCAM_NODE",
+                                                        "TAVELIN_VCAM_NAME",
+                                                        "TAVELIN_VCAM_PICTURE")
+                                        if key in self.env]
+
+    def logged_mode(self):
+        """The mode the program's log says it captures with; None while it has said none. Only
+        where the machine has no system log of its own (see LOG_READABLE)."""
+        try:
+            with open(os.path.join(self.runtime, "tavelin.log"), encoding="utf-8") as log:
+                modes = [line.split(MODE_LINE, 1)[1] for line in log.read().splitlines()
+                         if MODE_LINE in line]
+        except FileNotFoundError:
+            return None
+        return modes[-1] if modes else None
 
     def take(self):
         """Another application opens the camera and streams from it until stopped."""

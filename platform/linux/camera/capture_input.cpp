@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/linux/camera/capture_recipe.h"
+
 namespace platform {
 namespace gst {
 namespace {
@@ -36,11 +38,15 @@ void copyFramesOutOfSharedMemory(GstElement* source) {
 }
 
 // Opens the device as the pipeline would (sources open their device on the way to READY) and
-// closes it again; the error says why it failed.
-bool opens(GstElement* source, std::string* error) {
+// closes it again; the error says why it failed. The mode is checked against what the opened
+// source takes: a camera that would refuse it is asked for one it takes, or for none.
+bool opens(GstElement* source, std::optional<CameraMode>& mode, std::string* error) {
     ObjectPtr<GstBus> bus = adoptRef(gst_bus_new());
     gst_element_set_bus(source, bus.get());
     bool opened = gst_element_set_state(source, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
+    if (opened) {
+        mode = sourceMode(source, mode);
+    }
     gst_element_set_state(source, GST_STATE_NULL);
     if (!opened && error) {
         MiniObjectPtr<GstMessage> message(gst_bus_pop_filtered(bus.get(), GST_MESSAGE_ERROR));
@@ -57,7 +63,7 @@ bool opens(GstElement* source, std::string* error) {
 
 }  // namespace
 
-ObjectPtr<GstElement> makeSourceElement(GstDevice* device) {
+ObjectPtr<GstElement> makeSourceElement(GstDevice* device, const std::optional<CameraMode>&) {
     GstElement* created = gst_device_create_element(device, nullptr);
     if (!created) {
         return nullptr;
@@ -79,17 +85,19 @@ std::shared_ptr<CaptureDeviceInput> makeCaptureDeviceInput(std::shared_ptr<Captu
         }
         return nullptr;
     }
-    gst::ObjectPtr<GstElement> source = gst::makeSourceElement(camera->gstDevice());
+    std::optional<gst::CameraMode> mode = gst::deviceMode(camera->gstDevice());
+    gst::ObjectPtr<GstElement> source = gst::makeSourceElement(camera->gstDevice(), mode);
     if (!source) {
         if (error) {
             *error = "the camera offers no source element";
         }
         return nullptr;
     }
-    if (!gst::opens(source.get(), error)) {
+    if (!gst::opens(source.get(), mode, error)) {
         return nullptr;
     }
-    return std::make_shared<gst::GstCaptureDeviceInput>(std::move(camera), std::move(source));
+    return std::make_shared<gst::GstCaptureDeviceInput>(std::move(camera), std::move(source),
+                                                        std::move(mode));
 }
 
 }  // namespace platform

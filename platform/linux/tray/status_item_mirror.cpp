@@ -11,6 +11,7 @@
 #include "platform/linux/tray/tray_conditions.h"
 #include "platform/linux/tray/tray_icon_image.h"
 #include "platform/linux/tray/tray_notice.h"
+#include "platform/linux/visibility/camera_unusable.h"
 
 namespace platform::linux_desktop {
 
@@ -18,12 +19,17 @@ namespace {
 
 QString toolTip(bool cameraDenied, const TrayConditions& conditions) {
     QStringList lines;
-    if (cameraDenied)
+    if (cameraDenied) {
         lines << QStringLiteral("Tavelin: camera denied");
-    else if (conditions.compositorMissing)
+        // A camera that is allowed but cannot be used says why.
+        const std::string unusable = cameraUnusableReason();
+        if (!unusable.empty())
+            lines << QString::fromStdString(unusable);
+    } else if (conditions.compositorMissing) {
         lines << QStringLiteral("Tavelin: the overlay waits for a compositing manager");
-    else
+    } else {
         lines << QStringLiteral("Tavelin");
+    }
     if (conditions.hotKeyTaken)
         lines << QString::fromUtf8(hotKeyTakenMessage);
     if (conditions.hotKeyNotGranted)
