@@ -40,8 +40,9 @@ class DBusTray:
         return subprocess.Popen(command, env=self.desktop.env, stdout=subprocess.PIPE,
                                 stderr=subprocess.DEVNULL, text=True, preexec_fn=die_with_parent)
 
-    def start_host(self):
-        self.host = self._start([SNI_HOST])
+    def start_host(self, hung=False):
+        """`hung`: a panel that has hung, whose services never answer a call."""
+        self.host = self._start([SNI_HOST] + (["--hung"] if hung else []))
         # Read by a thread of its own, so no line waits unseen in a buffer.
         self.host_lines = queue.Queue()
         threading.Thread(target=self._read_host, args=(self.host.stdout, self.host_lines),

@@ -1,7 +1,8 @@
 """On a D-Bus tray (StatusNotifierItem host), whose menus carry no widgets, the opacity is still
 set from the menu, in steps with their unit and the current one marked, and the menu still
-toggles the overlay."""
+toggles the overlay. A panel that has hung costs the program nothing but its tray."""
 
+import contextlib
 import unittest
 
 from desktop import SCREEN_HEIGHT, SCREEN_WIDTH, Desktop, wait_until
@@ -48,6 +49,23 @@ class DBusTrayTest(unittest.TestCase):
         self.program.wait_for_overlay(viewable=False)
         self.program.wait_for_line("S0 sync on=false ready=true busy=false")
         wait_until(lambda: "Tavel: OFF" in self.tray.menu_items(), "the toggle retitled")
+
+
+class HungPanelTest(unittest.TestCase):
+    def test_the_launch_and_the_hot_key_never_wait_for_a_hung_panel(self):
+        with contextlib.ExitStack() as stack:
+            # An XEmbed tray as well, so that a tray icon is there to be made.
+            desktop = stack.enter_context(Desktop(BENEATH))
+            tray = stack.enter_context(DBusTray(desktop))
+            tray.start_host(hung=True)
+            program = stack.enter_context(Program(desktop))
+            # Every call the panel holds lasts D-Bus's 25 s timeout, longer than any wait here:
+            # a launch or a press that waited for one would time out.
+            program.wait_for_launch()
+            program.wait_for_overlay(viewable=True)
+            for viewable in (False, True, False):
+                desktop.xdotool("key", "super+alt+g")
+                program.wait_for_overlay(viewable=viewable)
 
 
 if __name__ == "__main__":

@@ -85,12 +85,17 @@ class GlobalShortcutsTest(unittest.TestCase):
             pass
 
     def test_without_the_portal_there_is_no_hot_key(self):
+        # With a bus, the portal is asked without waiting: the hot keys count as registered
+        # until its answer comes.
+        asked = [REGISTERED % 1, REGISTERED % 2, TOLD]
         cases = [
-            ("no session bus", dict(frontend=False, shortcuts=False), False),
-            ("a bus without the portal", dict(frontend=False, shortcuts=False), True),
-            ("a portal without global shortcuts", dict(frontend=True, shortcuts=False), True),
+            ("no session bus", dict(frontend=False, shortcuts=False), False,
+             [TOLD, NOT_REGISTERED % 1, NOT_REGISTERED % 2]),
+            ("a bus without the portal", dict(frontend=False, shortcuts=False), True, asked),
+            ("a portal without global shortcuts", dict(frontend=True, shortcuts=False), True,
+             asked),
         ]
-        for name, options, bus in cases:
+        for name, options, bus, expected in cases:
             with self.subTest(name):
                 rig = self.portal(**options)
                 env = dict(rig.env)
@@ -98,8 +103,7 @@ class GlobalShortcutsTest(unittest.TestCase):
                     del env["DBUS_SESSION_BUS_ADDRESS"]
                     env.pop("DISPLAY", None)
                 probe = self.start(rig, env)
-                self.assertEqual([probe.line(), probe.line(), probe.line()],
-                                 [TOLD, NOT_REGISTERED % 1, NOT_REGISTERED % 2])
+                self.assertEqual([probe.line() for _ in expected], expected)
 
     def test_each_activation_is_one_press_on_the_main_thread(self):
         rig = self.portal()
