@@ -18,18 +18,22 @@ TOGGLE_STATE = re.compile(r"'toggle-state': <(-?\d+)>")
 
 
 class DBusTray:
-    """Use as a context manager, entered before the program starts (it sets the desktop's bus)."""
+    """Use as a context manager, entered before the program starts (it sets the desktop's bus).
+    With `env`, the tray joins the session bus of that environment instead."""
 
-    def __init__(self, desktop):
+    def __init__(self, desktop, env=None):
         self.desktop = desktop
+        self.env = desktop.env if env is None else env
+        self.joins = env is not None
         self.bus = None
         self.host = None
         self.item = None
         self.notices = []
 
     def __enter__(self):
-        self.bus = self._start(["dbus-daemon", "--session", "--nofork", "--print-address=1"])
-        self.desktop.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.stdout.readline().strip()
+        if not self.joins:
+            self.bus = self._start(["dbus-daemon", "--session", "--nofork", "--print-address=1"])
+            self.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.stdout.readline().strip()
         return self
 
     def __exit__(self, *exc):
@@ -37,7 +41,7 @@ class DBusTray:
         stop(self.bus)
 
     def _start(self, command):
-        return subprocess.Popen(command, env=self.desktop.env, stdout=subprocess.PIPE,
+        return subprocess.Popen(command, env=self.env, stdout=subprocess.PIPE,
                                 stderr=subprocess.DEVNULL, text=True, preexec_fn=die_with_parent)
 
     def start_host(self, hung=False):
@@ -93,7 +97,7 @@ class DBusTray:
     def call(self, path, *arguments):
         return subprocess.run(
             ["gdbus", "call", "--session", "--dest", self.item, "--object-path", path,
-             "--method"] + list(arguments), env=self.desktop.env, check=True,
+             "--method"] + list(arguments), env=self.env, check=True,
             capture_output=True, text=True, timeout=30).stdout
 
     def menu_items(self):

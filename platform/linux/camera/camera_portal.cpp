@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -11,6 +12,7 @@
 #include "platform/camera.h"
 #include "platform/linux/camera/backend_thread.h"
 #include "platform/linux/camera/gst_ptr.h"
+#include "platform/linux/visibility/camera_failure.h"
 
 namespace platform::gst {
 namespace {
@@ -25,6 +27,10 @@ constexpr const char* disabledByLockdown = "Camera access disabled";
 constexpr const char* appId = "";
 // Long enough for the bus to start the portal; a portal that hangs longer is treated as absent.
 constexpr int callTimeoutMs = 10000;
+// How long a portal that left the bus while the user's answer was awaited may take to return.
+constexpr guint portalReturnTimeoutMs = 10000;
+constexpr const char* portalGoneReason =
+    "The desktop's camera portal went away before it answered and did not come back.";
 
 struct VariantUnref {
     void operator()(GVariant* variant) const { g_variant_unref(variant); }
@@ -100,20 +106,147 @@ std::string requestPath(GDBusConnection* bus, const std::string& token) {
     return std::string(portalPath) + "/request/" + sender + "/" + token;
 }
 
-struct Request {
-    GDBusConnection* bus;
-    guint subscription = 0;
-    std::function<void(bool)> completion;
+// One call for access. A portal that leaves the bus takes the pending request with it: the call
+// is made again once the portal is back, and fails if it stays away. Lives until it has finished
+// and no call of its own is still out.
+class Request {
+public:
+    Request(GDBusConnection* bus, std::function<void(bool)> completion)
+        : bus_(bus), completion_(std::move(completion)) {
+        nameWatch_ = g_bus_watch_name_on_connection(
+            bus_, portalName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+            [](GDBusConnection*, const gchar*, const gchar*, gpointer data) {
+                static_cast<Request*>(data)->portalAppeared();
+            },
+            [](GDBusConnection*, const gchar*, gpointer data) {
+                static_cast<Request*>(data)->portalVanished();
+            },
+            this, nullptr);
+        ask();
+    }
 
-    void finish(bool granted) {
-        if (!completion) {
+private:
+    struct Call {
+        Request* request;
+        unsigned round;
+    };
+
+    void ask() {
+        static std::atomic<int> counter = 0;
+        const std::string token =
+            "tavelin" + std::to_string(getpid()) + "_" + std::to_string(counter.fetch_add(1));
+        subscription_ = g_dbus_connection_signal_subscribe(
+            bus_, portalName, "org.freedesktop.portal.Request", "Response",
+            requestPath(bus_, token).c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NO_MATCH_RULE,
+            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+               GVariant* parameters, gpointer data) {
+                guint32 response = 2;
+                g_variant_get(parameters, "(u@a{sv})", &response, nullptr);
+                static_cast<Request*>(data)->finish(response == 0);
+            },
+            this, nullptr);
+        GVariantBuilder options;
+        g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
+        g_variant_builder_add(&options, "{sv}", "handle_token",
+                              g_variant_new_string(token.c_str()));
+        ++callsOut_;
+        g_dbus_connection_call(
+            bus_, portalName, portalPath, cameraInterface, "AccessCamera",
+            g_variant_new("(a{sv})", &options), G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE,
+            G_MAXINT, nullptr,
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+                std::unique_ptr<Call> call(static_cast<Call*>(data));
+                Request& request = *call->request;
+                VariantPtr reply(
+                    g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr));
+                --request.callsOut_;
+                // Refused at once (the lockdown): no dialog and no response follow. A call the
+                // portal took with it when it left is asked again instead.
+                if (!reply && call->round == request.round_ && !request.returnBound_) {
+                    request.finish(false);
+                    return;
+                }
+                request.release();
+            },
+            new Call{this, round_});
+    }
+
+    void portalAppeared() {
+        portalSeen_ = true;
+        if (!completion_ || !returnBound_) {
             return;
         }
-        g_dbus_connection_signal_unsubscribe(bus, subscription);
-        auto done = std::move(completion);
-        completion = nullptr;
-        done(granted);
+        stopReturnBound();
+        ask();
     }
+
+    void portalVanished() {
+        // Before the portal was ever seen, the call for access is what starts it.
+        if (!portalSeen_ || !completion_ || returnBound_) {
+            return;
+        }
+        dropSubscription();
+        ++round_;
+        returnBound_ = g_timeout_source_new(portalReturnTimeoutMs);
+        g_source_set_callback(
+            returnBound_,
+            [](gpointer data) {
+                platform::linux_desktop::setCameraFailureReason(portalGoneReason);
+                static_cast<Request*>(data)->finish(false);
+                return G_SOURCE_REMOVE;
+            },
+            this, nullptr);
+        g_source_attach(returnBound_, g_main_context_get_thread_default());
+        // A portal the bus starts on demand comes back only when asked for.
+        g_dbus_connection_call(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                               "org.freedesktop.DBus", "StartServiceByName",
+                               g_variant_new("(su)", portalName, 0u), nullptr,
+                               G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+    }
+
+    void finish(bool granted) {
+        if (!completion_) {
+            return;
+        }
+        dropSubscription();
+        stopReturnBound();
+        g_bus_unwatch_name(nameWatch_);
+        auto done = std::move(completion_);
+        completion_ = nullptr;
+        done(granted);
+        release();
+    }
+
+    void release() {
+        if (!completion_ && callsOut_ == 0) {
+            delete this;
+        }
+    }
+
+    void dropSubscription() {
+        if (subscription_) {
+            g_dbus_connection_signal_unsubscribe(bus_, subscription_);
+            subscription_ = 0;
+        }
+    }
+
+    void stopReturnBound() {
+        if (returnBound_) {
+            g_source_destroy(returnBound_);
+            g_source_unref(returnBound_);
+            returnBound_ = nullptr;
+        }
+    }
+
+    GDBusConnection* bus_;
+    std::function<void(bool)> completion_;
+    guint nameWatch_ = 0;
+    guint subscription_ = 0;
+    GSource* returnBound_ = nullptr;
+    bool portalSeen_ = false;
+    int callsOut_ = 0;
+    // Counts the portals asked: the failure of a call that went with a portal is no answer.
+    unsigned round_ = 0;
 };
 
 }  // namespace
@@ -229,40 +362,8 @@ bool CameraPortal::cameraPresent() {
 }
 
 void CameraPortal::requestAccess(std::function<void(bool granted)> completion) {
-    static std::atomic<int> counter = 0;
     backendQueue().post([this, completion = std::move(completion)]() mutable {
-        const std::string token =
-            "tavelin" + std::to_string(getpid()) + "_" + std::to_string(counter.fetch_add(1));
-        auto* request = new Request{bus_, 0, std::move(completion)};
-        request->subscription = g_dbus_connection_signal_subscribe(
-            bus_, portalName, "org.freedesktop.portal.Request", "Response",
-            requestPath(bus_, token).c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NO_MATCH_RULE,
-            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
-               GVariant* parameters, gpointer data) {
-                guint32 response = 2;
-                g_variant_get(parameters, "(u@a{sv})", &response, nullptr);
-                static_cast<Request*>(data)->finish(response == 0);
-            },
-            request, [](gpointer data) { delete static_cast<Request*>(data); });
-        GVariantBuilder options;
-        g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
-        g_variant_builder_add(&options, "{sv}", "handle_token",
-                              g_variant_new_string(token.c_str()));
-        g_dbus_connection_call(
-            bus_, portalName, portalPath, cameraInterface, "AccessCamera",
-            g_variant_new("(a{sv})", &options), G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE,
-            G_MAXINT, nullptr,
-            [](GObject* source, GAsyncResult* result, gpointer data) {
-                GError* error = nullptr;
-                VariantPtr reply(
-                    g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error));
-                // Refused at once (the lockdown): no dialog and no response follow.
-                if (!reply) {
-                    static_cast<Request*>(data)->finish(false);
-                }
-                g_clear_error(&error);
-            },
-            request);
+        new Request(bus_, std::move(completion));
     });
 }
 

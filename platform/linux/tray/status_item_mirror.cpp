@@ -11,6 +11,7 @@
 #include "platform/linux/tray/tray_conditions.h"
 #include "platform/linux/tray/tray_icon_image.h"
 #include "platform/linux/tray/tray_notice.h"
+#include "platform/linux/visibility/camera_failure.h"
 
 namespace platform::linux_desktop {
 
@@ -18,9 +19,11 @@ namespace {
 
 QString toolTip(bool cameraDenied, const TrayConditions& conditions) {
     QStringList lines;
-    if (cameraDenied)
+    if (cameraDenied) {
         lines << QStringLiteral("Tavelin: camera denied");
-    else if (conditions.compositorMissing)
+        if (const auto reason = cameraFailureReason(); !reason.empty())
+            lines << QString::fromStdString(reason);
+    } else if (conditions.compositorMissing)
         lines << QStringLiteral("Tavelin: the overlay waits for a compositing manager");
     else
         lines << QStringLiteral("Tavelin");
