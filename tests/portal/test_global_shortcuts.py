@@ -135,6 +135,26 @@ class GlobalShortcutsTest(unittest.TestCase):
         rig.activate(sessions[MARKER_TRIGGER], "toggle")
         self.assertEqual(probe.line(), "pressed 2 main-thread")
 
+    def test_a_portal_that_dies_takes_the_shortcut_along_until_it_is_back(self):
+        """Back again, the session and the binding are made anew and the hot key works; gone for
+        good, the program is told within the time the portal is given to return."""
+        for comes_back in (True, False):
+            with self.subTest(comes_back=comes_back):
+                rig = self.portal()
+                probe = self.start(rig)
+                self.assertEqual([probe.line(), probe.line()], [REGISTERED % 1, REGISTERED % 2])
+                self.sessions_by_trigger(rig)
+                rig.stop_frontend()
+                if comes_back:
+                    rig.start_frontend()
+                    bindings = wait_until(lambda: len(rig.bindings()) == 4 and rig.bindings(),
+                                          "both shortcuts to be bound again")
+                    renewed = {trigger: session for session, _, _, trigger, _ in bindings[2:]}
+                    self.wait_until_pressable(rig, probe, renewed[HOT_KEY_TRIGGER], 1)
+                    self.assertIsNone(probe.line_if_any(0.5))
+                else:
+                    self.assertEqual(probe.line(timeout=30), TOLD)
+
 
 if __name__ == "__main__":
     unittest.main()
