@@ -12,6 +12,7 @@ import time
 from desktop import die_with_parent, stop, wait_until
 
 SNI_HOST = os.environ.get("TAVELIN_E2E_SNI_HOST", "")
+DBUS_FLOOD = os.environ.get("TAVELIN_E2E_DBUS_FLOOD", "")
 MENU_ITEM = re.compile(r"\((\d+), \{([^{}]*)\}")
 LABEL = re.compile(r"'label': <'([^']*)'>")
 TOGGLE_STATE = re.compile(r"'toggle-state': <(-?\d+)>")
@@ -114,6 +115,17 @@ class DBusTray:
     def click(self, label):
         self.call("/MenuBar", "com.canonical.dbusmenu.Event", "--",
                   str(self.menu_items()[label][0]), "clicked", "<0>", "0")
+
+    def menu_property(self, identifier, name):
+        """One property of one menu item, as GetProperty answers it."""
+        return self.call("/MenuBar", "com.canonical.dbusmenu.GetProperty", "--", str(identifier),
+                         name).strip()
+
+    def flood(self, count):
+        """`count` calls of every kind a panel makes to the item, each reply read; what the
+        flood tool says of their answers."""
+        return subprocess.run([DBUS_FLOOD, self.item, str(count)], env=self.env, check=True,
+                              capture_output=True, text=True, timeout=600).stdout.strip()
 
     def item_property(self, name):
         return self.call("/StatusNotifierItem", "org.freedesktop.DBus.Properties.Get",

@@ -3,6 +3,7 @@ set from the menu, in steps with their unit and the current one marked, and the 
 toggles the overlay. A panel that has hung costs the program nothing but its tray."""
 
 import contextlib
+import subprocess
 import unittest
 
 from desktop import SCREEN_HEIGHT, SCREEN_WIDTH, Desktop, wait_until
@@ -12,6 +13,8 @@ from status_notifier import DBusTray
 
 BENEATH = (30, 120, 90)
 CENTRE = (SCREEN_WIDTH // 2, SCREEN_HEIGHT // 2)
+# Memory the program may keep after a flood of calls, beyond what it held before, in MB.
+FLOOD_ALLOWANCE = 5.0
 STEPS = ["3 %", "6 %", "9 %", "12 %", "20 %", "30 %", "40 %", "50 %", "60 %"]
 
 
@@ -49,6 +52,33 @@ class DBusTrayTest(unittest.TestCase):
         self.program.wait_for_overlay(viewable=False)
         self.program.wait_for_line("S0 sync on=false ready=true busy=false")
         wait_until(lambda: "Tavel: OFF" in self.tray.menu_items(), "the toggle retitled")
+
+    def test_menu_items_answer_for_each_property(self):
+        toggle = self.tray.menu_items()["Tavel: ON"][0]
+        self.assertEqual(self.tray.menu_property(toggle, "label"), "(<'Tavel: ON'>,)")
+        # Left out of the layout at its default, but it has a value.
+        self.assertEqual(self.tray.menu_property(toggle, "enabled"), "(<true>,)")
+        for identifier, name in ((999999, "label"), (toggle, "no-such-property")):
+            with self.subTest(identifier=identifier, name=name), \
+                    self.assertRaises(subprocess.CalledProcessError) as refused:
+                self.tray.menu_property(identifier, name)
+            self.assertIn("InvalidArgs", refused.exception.stderr)
+
+    def test_a_flood_of_calls_leaves_memory_where_it_was(self):
+        # The first calls make what every later one reuses.
+        self.tray.flood(2000)
+        before = resident_megabytes(self.program.process.pid)
+        self.assertEqual(self.tray.flood(20000), "replies 20000 errors 0")
+        grown = resident_megabytes(self.program.process.pid) - before
+        self.assertLess(grown, FLOOD_ALLOWANCE, "MB kept after 20,000 calls")
+
+
+def resident_megabytes(pid):
+    with open("/proc/%d/status" % pid, encoding="ascii") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024.0
+    raise AssertionError("no resident size for process %d" % pid)
 
 
 class HungPanelTest(unittest.TestCase):
