@@ -151,6 +151,25 @@ class CameraPortalTest(CameraDesktopTest):
                                    lambda: "the reason in the tooltip: %s" %
                                    tray.item_property("ToolTip"))
                         self.assertIsNone(program.overlay())
+    def test_a_hung_portal_is_waited_for_off_the_main_thread_and_not_gone_around(self):
+        """A frontend that holds every call: the user's answers are the portal's, so the camera
+        is not reached around it, and the flow ends as a failure the tooltip explains once the
+        calls time out, while the program goes on answering its tray."""
+        with Portal() as portal, DBusTray(self.desktop, env=portal.rig.env) as tray:
+            tray.start_host()
+            portal.rig.hang_frontend()
+            with self.launch(portal.camera) as program:
+                tray.wait_for_item()
+                program.wait_for_line("C1 calling requestAccess")
+                self.assertIn("Opacity", tray.menu_items())
+                # Each call the portal holds is given up after 10 s.
+                wait_until(lambda: "CAMERA_DENIED called" in program.lines(),
+                           lambda: "the flow to fail; log so far: %r" % program.lines(),
+                           timeout=90)
+                self.assertEqual(program.lines(), answered(False) + ["CAMERA_DENIED called"])
+                self.assertIn("does not answer", tray.item_property("ToolTip"))
+                self.assertIsNone(program.overlay())
+
 
 if __name__ == "__main__":
     unittest.main()

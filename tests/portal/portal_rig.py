@@ -117,6 +117,9 @@ class PortalRig:
         return self
 
     def __exit__(self, *exc):
+        if self.frontend is not None and self.frontend.poll() is None:
+            # A hung frontend ends like the others once it runs again.
+            os.kill(self.frontend.pid, signal.SIGCONT)
         for process in (self.frontend, self.backend, self.camera_backend):
             if process is not None and process.poll() is None:
                 stop_pid(process.pid, process)
@@ -225,6 +228,10 @@ class PortalRig:
 
     def start_frontend(self):
         self._start_frontend()
+
+    def hang_frontend(self):
+        """The frontend hangs (SIGSTOP): it keeps its name on the bus and answers nothing."""
+        os.kill(self.frontend.pid, signal.SIGSTOP)
 
     def stop_frontend(self):
         """The frontend dies (SIGKILL), as in a crash, taking its pending requests with it."""

@@ -4,9 +4,12 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <memory>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/camera.h"
@@ -27,10 +30,15 @@ constexpr const char* disabledByLockdown = "Camera access disabled";
 constexpr const char* appId = "";
 // Long enough for the bus to start the portal; a portal that hangs longer is treated as absent.
 constexpr int callTimeoutMs = 10000;
+// How long a thread other than the backend's waits for the portal's answers, which the backend
+// thread fetches: enough for a portal that answers at all, and a launch beside a hung one goes
+// on without it.
+constexpr std::chrono::milliseconds answerWait{1000};
 // How long a portal that left the bus while the user's answer was awaited may take to return.
 constexpr guint portalReturnTimeoutMs = 10000;
 constexpr const char* portalGoneReason =
     "The desktop's camera portal went away before it answered and did not come back.";
+constexpr const char* portalHungReason = "The desktop's camera portal does not answer.";
 
 struct VariantUnref {
     void operator()(GVariant* variant) const { g_variant_unref(variant); }
@@ -59,6 +67,30 @@ GDBusConnection* sessionBus() {
         nullptr, nullptr, nullptr);
 }
 
+// The result of `job`, run on the backend thread, if it comes within answerWait; on the backend
+// thread itself, at once. The calls a job makes are bounded by their own timeouts.
+template <typename T>
+std::optional<T> onBackend(std::function<T()> job) {
+    if (backendQueue().isCurrent()) {
+        return job();
+    }
+    struct Answer {
+        std::mutex mutex;
+        std::condition_variable given;
+        std::optional<T> value;
+    };
+    auto answer = std::make_shared<Answer>();
+    backendQueue().post([answer, job = std::move(job)] {
+        T value = job();
+        std::lock_guard lock(answer->mutex);
+        answer->value = std::move(value);
+        answer->given.notify_all();
+    });
+    std::unique_lock lock(answer->mutex);
+    answer->given.wait_for(lock, answerWait, [&] { return answer->value.has_value(); });
+    return answer->value;
+}
+
 bool portalRunning(GDBusConnection* bus) {
     VariantPtr reply(g_dbus_connection_call_sync(
         bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
@@ -72,12 +104,6 @@ bool portalRunning(GDBusConnection* bus) {
 }
 
 bool offersCamera(GDBusConnection* bus) {
-    // The portal picks the backend that shows its dialog by the desktop's name: on a bus of no
-    // named desktop a portal started for us would offer no camera, only cost time.
-    const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
-    if (!portalRunning(bus) && !(desktop && *desktop)) {
-        return false;
-    }
     VariantPtr reply(g_dbus_connection_call_sync(
         bus, portalName, portalPath, "org.freedesktop.DBus.Properties", "Get",
         g_variant_new("(ss)", cameraInterface, "version"), G_VARIANT_TYPE("(v)"),
@@ -153,16 +179,23 @@ private:
         g_dbus_connection_call(
             bus_, portalName, portalPath, cameraInterface, "AccessCamera",
             g_variant_new("(a{sv})", &options), G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE,
-            G_MAXINT, nullptr,
+            callTimeoutMs, nullptr,
             [](GObject* source, GAsyncResult* result, gpointer data) {
                 std::unique_ptr<Call> call(static_cast<Call*>(data));
                 Request& request = *call->request;
+                GError* error = nullptr;
                 VariantPtr reply(
-                    g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr));
+                    g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error));
+                const bool hung = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT);
+                g_clear_error(&error);
                 --request.callsOut_;
-                // Refused at once (the lockdown): no dialog and no response follow. A call the
+                // Refused at once (the lockdown): no dialog and no response follow. The call
+                // only opens the request, so a portal that lets it time out has hung. A call the
                 // portal took with it when it left is asked again instead.
                 if (!reply && call->round == request.round_ && !request.returnBound_) {
+                    if (hung) {
+                        platform::linux_desktop::setCameraFailureReason(portalHungReason);
+                    }
                     request.finish(false);
                     return;
                 }
@@ -253,11 +286,23 @@ private:
 
 CameraPortal* CameraPortal::instance() {
     static CameraPortal* portal = []() -> CameraPortal* {
+        // The bus itself answers these two.
         GDBusConnection* bus = sessionBus();
         if (!bus) {
             return nullptr;
         }
-        if (!offersCamera(bus)) {
+        // The portal picks the backend that shows its dialog by the desktop's name: on a bus of
+        // no named desktop a portal started for us would offer no camera, only cost time.
+        const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+        const bool running = portalRunning(bus);
+        if (!running && !(desktop && *desktop)) {
+            g_object_unref(bus);
+            return nullptr;
+        }
+        // A running portal that does not say in time whether it has a camera interface is taken
+        // to have one: the user's answers are its to keep, so the camera is not reached around
+        // it, and the calls that follow fail if it never answers.
+        if (!onBackend<bool>([bus] { return offersCamera(bus); }).value_or(running)) {
             g_object_unref(bus);
             return nullptr;
         }
@@ -311,6 +356,13 @@ std::optional<bool> CameraPortal::storedAnswer() {
 }
 
 int CameraPortal::authorizationStatus() {
+    // A portal that does not answer in time has not decided, as far as anyone can tell: the
+    // request that follows asks it, and fails if it never answers.
+    return onBackend<int>([this] { return askStatus(); })
+        .value_or(authorizationStatusNotDetermined);
+}
+
+int CameraPortal::askStatus() {
     GError* error = nullptr;
     int fd = openRemote(&error);
     if (fd >= 0) {
@@ -336,14 +388,27 @@ int CameraPortal::authorizationStatus() {
 }
 
 int CameraPortal::pipewireRemote() {
-    std::lock_guard lock(mutex_);
-    if (remote_ < 0) {
-        remote_ = openRemote(nullptr);
+    {
+        std::lock_guard lock(mutex_);
+        if (remote_ >= 0) {
+            return remote_;
+        }
     }
-    return remote_;
+    return onBackend<int>([this] {
+               std::lock_guard lock(mutex_);
+               if (remote_ < 0) {
+                   remote_ = openRemote(nullptr);
+               }
+               return remote_;
+           })
+        .value_or(-1);
 }
 
 bool CameraPortal::cameraPresent() {
+    return onBackend<bool>([this] { return askCameraPresent(); }).value_or(false);
+}
+
+bool CameraPortal::askCameraPresent() {
     VariantPtr reply(g_dbus_connection_call_sync(
         bus_, portalName, portalPath, "org.freedesktop.DBus.Properties", "Get",
         g_variant_new("(ss)", cameraInterface, "IsCameraPresent"), G_VARIANT_TYPE("(v)"),
@@ -363,7 +428,14 @@ bool CameraPortal::cameraPresent() {
 
 void CameraPortal::requestAccess(std::function<void(bool granted)> completion) {
     backendQueue().post([this, completion = std::move(completion)]() mutable {
-        new Request(bus_, std::move(completion));
+        new Request(bus_, [this, completion = std::move(completion)](bool granted) {
+            // The connection the camera is reached through, made here: the main thread that
+            // builds the camera next then need not wait for it.
+            if (granted) {
+                pipewireRemote();
+            }
+            completion(granted);
+        });
     });
 }
 
