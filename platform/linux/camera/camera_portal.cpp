@@ -28,7 +28,7 @@ constexpr const char* notAllowed = "org.freedesktop.portal.Error.NotAllowed";
 constexpr const char* disabledByLockdown = "Camera access disabled";
 // The portal knows an application outside any sandbox by the empty id.
 constexpr const char* appId = "";
-// Long enough for the bus to start the portal; a portal that hangs longer is treated as absent.
+// Long enough for the bus to start the portal; a portal that lets a call take longer has hung.
 constexpr int callTimeoutMs = 10000;
 // How long a thread other than the backend's waits for the portal's answers, which the backend
 // thread fetches: enough for a portal that answers at all, and a launch beside a hung one goes

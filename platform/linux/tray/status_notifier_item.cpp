@@ -1,7 +1,5 @@
 #include "platform/linux/tray/status_notifier_item.h"
 
-#include "platform/linux/tray/dbus_menu.h"
-
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
 #include <QDBusArgument>
@@ -14,6 +12,8 @@
 #include <QImage>
 #include <QList>
 #include <QtEndian>
+
+#include "platform/linux/tray/dbus_menu.h"
 
 namespace platform::linux_desktop {
 
