@@ -3,12 +3,16 @@
 // org.freedesktop.Notifications on the session bus, says that a host is registered, prints
 // "ready" once it is, then "item SERVICE" for each tray item that registers and "notice BODY"
 // for each notification, until killed.
+//
+// With --hung it plays a panel that has hung: both services hold every call unanswered, and the
+// watcher still announces a new host every 200 ms, as a panel restarting in a loop would.
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QStringList>
+#include <QTimer>
 #include <QVariantMap>
 #include <cstdio>
 
@@ -35,7 +39,11 @@ public:
             "</interface>");
     }
 
+    explicit Watcher(bool hung) : hung_(hung) {}
+
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (hung_)
+            return true;
         const QString member = message.member();
         if (message.interface() == propertiesInterface && member == QLatin1String("Get")) {
             const QString name = message.arguments().value(1).toString();
@@ -71,6 +79,7 @@ private:
                 {QStringLiteral("ProtocolVersion"), 0}};
     }
 
+    bool hung_;
     QStringList items_;
 };
 
@@ -87,7 +96,11 @@ public:
             "</interface>");
     }
 
+    explicit Notifications(bool hung) : hung_(hung) {}
+
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (hung_)
+            return true;
         if (message.member() != QLatin1String("Notify"))
             return false;
         // Summary, then body.
@@ -98,6 +111,7 @@ public:
     }
 
 private:
+    bool hung_;
     uint shown_ = 0;
 };
 
@@ -105,9 +119,10 @@ private:
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    const bool hung = app.arguments().contains(QStringLiteral("--hung"));
     auto bus = QDBusConnection::sessionBus();
-    Watcher watcher;
-    Notifications notifications;
+    Watcher watcher(hung);
+    Notifications notifications(hung);
     if (!bus.registerVirtualObject(QStringLiteral("/StatusNotifierWatcher"), &watcher) ||
         !bus.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"),
                                    &notifications) ||
@@ -116,6 +131,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: cannot serve %s on the session bus\n", argv[0],
                      qPrintable(watcherInterface));
         return 1;
+    }
+    QTimer announce;
+    if (hung) {
+        QObject::connect(&announce, &QTimer::timeout, [&bus] {
+            bus.send(QDBusMessage::createSignal(QStringLiteral("/StatusNotifierWatcher"),
+                                                watcherInterface,
+                                                QStringLiteral("StatusNotifierHostRegistered")));
+        });
+        announce.start(200);
     }
     std::printf("ready\n");
     std::fflush(stdout);

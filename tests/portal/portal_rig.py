@@ -56,9 +56,9 @@ def wait_until(condition, what, timeout=15.0, interval=0.05):
         time.sleep(interval)
 
 
-def stop_pid(pid, process=None):
+def stop_pid(pid, process=None, sig=signal.SIGTERM):
     try:
-        os.kill(pid, signal.SIGTERM)
+        os.kill(pid, sig)
     except ProcessLookupError:
         return
     if process is not None:
@@ -123,6 +123,9 @@ class PortalRig:
         return self
 
     def __exit__(self, *exc):
+        if self.frontend is not None and self.frontend.poll() is None:
+            # A hung frontend ends like the others once it runs again.
+            os.kill(self.frontend.pid, signal.SIGCONT)
         for process in (self.frontend, self.backend, self.camera_backend):
             if process is not None and process.poll() is None:
                 stop_pid(process.pid, process)
@@ -191,6 +194,15 @@ class PortalRig:
     def start_frontend(self):
         self._start_frontend()
 
+    def hang_frontend(self):
+        """The frontend hangs (SIGSTOP): it keeps its name on the bus and answers nothing."""
+        os.kill(self.frontend.pid, signal.SIGSTOP)
+
+    def stop_frontend(self):
+        """The frontend dies (SIGKILL), as in a crash, taking its pending requests with it."""
+        stop_pid(self.frontend.pid, self.frontend, signal.SIGKILL)
+        wait_until(lambda: not self._has_owner(PORTAL_NAME), "the portal frontend to leave")
+
     def _start_frontend(self):
         with open(self._path("frontend.log"), "w") as log:
             self.frontend = subprocess.Popen([FRONTEND], env=self.env, stdout=subprocess.DEVNULL,
@@ -258,6 +270,14 @@ class PortalRig:
     def set_camera_answer(self, granted):
         """How the user answers the access dialog."""
         self._camera_control("SetAnswer", GLib.Variant("(u)", (0 if granted else 1,)))
+
+    def hold_camera_dialogs(self):
+        """Access dialogs stay open until `release_camera_dialogs`."""
+        self._camera_control("Hold")
+
+    def release_camera_dialogs(self):
+        """Answers the open access dialogs, and those to come, as `set_camera_answer` said."""
+        self._camera_control("Release")
 
     def set_camera_disabled(self, disabled):
         """The lockdown's disable-camera; the frontend reads it when it starts."""

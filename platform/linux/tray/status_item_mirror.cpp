@@ -72,14 +72,16 @@ void StatusItemMirror::makeTrayIcon() {
         if (!menu_.isEmpty() && !menu_.isVisible())
             menu_.popup(at);
     };
-    if (entry_ == TrayEntry::atClicks && kind == TrayHostKind::statusNotifier) {
-        // Our own entry shows our own menu, widgets included.
-        menuMirror_ = std::make_unique<MenuMirror>(menu_, true);
-        notifier_ = std::make_unique<StatusNotifierItem>();
+    if (kind == TrayHostKind::statusNotifier) {
+        // A host that draws the menu itself shows no widgets in it.
+        const bool exported = entry_ == TrayEntry::exportedMenu;
+        menuMirror_ = std::make_unique<MenuMirror>(menu_, !exported);
+        notifier_ = std::make_unique<StatusNotifierItem>(exported ? &menu_ : nullptr);
+        // A child of the application, where the program's own tools can find it.
+        notifier_->setParent(QApplication::instance());
         QObject::connect(notifier_.get(), &StatusNotifierItem::clicked, popUp);
     } else {
-        // D-Bus trays draw menus themselves and show no widgets in them.
-        menuMirror_ = std::make_unique<MenuMirror>(menu_, kind != TrayHostKind::statusNotifier);
+        menuMirror_ = std::make_unique<MenuMirror>(menu_, true);
         // A child of the application, where the program's own tools can find it.
         icon_ = std::make_unique<QSystemTrayIcon>(QApplication::instance());
         icon_->setContextMenu(&menu_);
@@ -157,7 +159,7 @@ std::shared_ptr<StatusItem> makeStatusItemShownAs(double length, TrayEntry entry
 }  // namespace
 
 std::shared_ptr<StatusItem> makeStatusItem(double length) {
-    return makeStatusItemShownAs(length, TrayEntry::qt);
+    return makeStatusItemShownAs(length, TrayEntry::exportedMenu);
 }
 
 std::shared_ptr<StatusItem> makeStatusItemOpeningAtClicks(double length) {
