@@ -29,6 +29,7 @@ packages=(
     libxcb-randr0-dev
     xdg-desktop-portal
     python3-gi
+    python3-debian
     libwayland-dev
     libwayland-bin
     wayland-protocols

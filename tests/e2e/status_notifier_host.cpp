@@ -2,7 +2,9 @@
 // notification service beside it, as panels have. It owns org.kde.StatusNotifierWatcher and
 // org.freedesktop.Notifications on the session bus, says that a host is registered, prints
 // "ready" once it is, then "item SERVICE" for each tray item that registers and "notice BODY"
-// for each notification, until killed.
+// for each notification, until killed. With the argument "notifications", the notification
+// service alone: a desktop with no tray.
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -108,11 +110,12 @@ int main(int argc, char** argv) {
     auto bus = QDBusConnection::sessionBus();
     Watcher watcher;
     Notifications notifications;
-    if (!bus.registerVirtualObject(QStringLiteral("/StatusNotifierWatcher"), &watcher) ||
-        !bus.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"),
+    const bool tray = argc < 2 || QByteArray(argv[1]) != "notifications";
+    if (!bus.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"),
                                    &notifications) ||
         !bus.registerService(QStringLiteral("org.freedesktop.Notifications")) ||
-        !bus.registerService(watcherInterface)) {
+        (tray && (!bus.registerVirtualObject(QStringLiteral("/StatusNotifierWatcher"), &watcher) ||
+                  !bus.registerService(watcherInterface)))) {
         std::fprintf(stderr, "%s: cannot serve %s on the session bus\n", argv[0],
                      qPrintable(watcherInterface));
         return 1;

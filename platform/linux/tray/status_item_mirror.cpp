@@ -11,6 +11,7 @@
 #include "platform/linux/tray/tray_conditions.h"
 #include "platform/linux/tray/tray_icon_image.h"
 #include "platform/linux/tray/tray_notice.h"
+#include "platform/linux/tray/ways_in.h"
 
 namespace platform::linux_desktop {
 
@@ -41,6 +42,7 @@ StatusItemMirror::StatusItemMirror(StatusItem& item, TrayEntry entry) : item_(it
     };
     onTrayHostChange(resync);
     onTrayConditionsChange(resync);
+    noticeWaysInUnlessATrayAppears();
     sync();
 }
 

@@ -6,11 +6,15 @@
 
 namespace platform::linux_desktop {
 
+// The command is the one ways_in.h names, for the user to bind to a key of their own.
 const char* const hotKeyTakenMessage =
-    "Super+Alt+G is held by another program. The tray menu still turns the overlay on and off.";
+    "Super+Alt+G is held by another program. The tray menu still turns the overlay on and off, "
+    "and so does the command tavelin --toggle, which your desktop's keyboard settings can bind "
+    "to a key.";
 const char* const hotKeyNotGrantedMessage =
     "This desktop did not grant Super+Alt+G to Tavelin. The tray menu still turns the overlay on "
-    "and off.";
+    "and off, and so does the command tavelin --toggle, which your desktop's keyboard settings "
+    "can bind to a key.";
 const char* const compositorMissingMessage =
     "The overlay needs a compositing manager for its translucency. It stays hidden until one "
     "runs.";

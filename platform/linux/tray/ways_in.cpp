@@ -1,0 +1,50 @@
+#include "platform/linux/tray/ways_in.h"
+
+#include <QStringList>
+#include <QTimer>
+
+#include "platform/linux/tray/tray_conditions.h"
+#include "platform/linux/tray/tray_host_watch.h"
+#include "platform/linux/tray/tray_notice.h"
+
+namespace platform::linux_desktop {
+
+const char* const toggleCommand = "tavelin --toggle";
+const char* const quitCommand = "tavelin --quit";
+
+namespace {
+
+// A panel that starts with the session may come up a little after the program.
+constexpr int trayGraceMs = 5000;
+
+}  // namespace
+
+QString waysIn(const QString& opening) {
+    const TrayConditions conditions = trayConditions();
+    QStringList toggles;
+    if (!conditions.hotKeyTaken && !conditions.hotKeyNotGranted)
+        toggles << QStringLiteral("Super+Alt+G");
+    if (trayHostKind() != TrayHostKind::none)
+        toggles << QStringLiteral("the tray menu");
+    toggles << QStringLiteral("the launcher's actions");
+    const QString command = QStringLiteral("the command %1").arg(QString::fromUtf8(toggleCommand));
+    return QStringLiteral(
+               "%1 Show or hide the overlay with %2 or %3. Quit with the launcher's "
+               "actions or the command %4.")
+        .arg(opening, toggles.join(QStringLiteral(", ")), command, QString::fromUtf8(quitCommand));
+}
+
+void noticeWaysIn() {
+    noticeNow(waysIn(QStringLiteral("Tavelin is running.")));
+}
+
+void noticeWaysInUnlessATrayAppears() {
+    QTimer::singleShot(trayGraceMs, [] {
+        if (trayHostKind() == TrayHostKind::none)
+            noticeNow(
+                waysIn(QStringLiteral("No tray runs on this desktop, so Tavelin shows no "
+                                      "icon.")));
+    });
+}
+
+}  // namespace platform::linux_desktop
