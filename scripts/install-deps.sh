@@ -36,6 +36,7 @@ packages=(
     sway
     grim
     xwayland
+    mutter
 )
 
 missing=()
