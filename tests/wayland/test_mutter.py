@@ -26,6 +26,8 @@ class MutterTest(unittest.TestCase):
             self.assertEqual(len(notices), 1, notices)
             self.assertIn("No tray", notices[0])
             self.assertIn("the command tavelin --toggle", notices[0])
+            # XWayland sees the hot key only while one of its windows has the focus.
+            self.assertIn("Super+Alt+G (while an X11 window has the focus)", notices[0])
 
             expected = program.lines()
             for visible in (False, True):

@@ -29,6 +29,8 @@ QString toolTip(bool cameraDenied, const TrayConditions& conditions) {
         lines << QString::fromUtf8(hotKeyTakenMessage);
     if (conditions.hotKeyNotGranted)
         lines << QString::fromUtf8(hotKeyNotGrantedMessage);
+    if (conditions.hotKeyX11FocusOnly)
+        lines << QString::fromUtf8(hotKeyX11FocusOnlyMessage);
     return lines.join(QLatin1Char('\n'));
 }
 

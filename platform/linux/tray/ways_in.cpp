@@ -22,7 +22,9 @@ constexpr int trayGraceMs = 5000;
 QString waysIn(const QString& opening) {
     const TrayConditions conditions = trayConditions();
     QStringList toggles;
-    if (!conditions.hotKeyTaken && !conditions.hotKeyNotGranted)
+    if (conditions.hotKeyX11FocusOnly)
+        toggles << QStringLiteral("Super+Alt+G (while an X11 window has the focus)");
+    else if (!conditions.hotKeyTaken && !conditions.hotKeyNotGranted)
         toggles << QStringLiteral("Super+Alt+G");
     if (trayHostKind() != TrayHostKind::none)
         toggles << QStringLiteral("the tray menu");
