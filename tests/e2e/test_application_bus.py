@@ -11,7 +11,7 @@ from application_bus import (NotificationService, PrivateBus, activate, activate
                              on_the_bus)
 from desktop import SCREEN_HEIGHT, SCREEN_WIDTH, Desktop, wait_until
 from expectations import close, overlay_pixel
-from program import PROGRAM, Program, as_started_by_a_desktop
+from program import PROGRAM, Program, as_started_by_a_desktop, private_runtime_dir
 
 BENEATH = (120, 60, 150)
 CENTRE = (SCREEN_WIDTH // 2, SCREEN_HEIGHT // 2)
@@ -138,6 +138,24 @@ class ApplicationBusTest(unittest.TestCase):
         program.wait_for_launch()
         program.wait_for_overlay(viewable=True)
         self.assertNotIn(OFF[0], program.lines())
+
+    def test_without_a_session_bus_the_program_runs_and_the_commands_say_they_cannot_reach_it(self):
+        self.desktop = Desktop(BENEATH).__enter__()
+        self.addCleanup(self.desktop.__exit__, None, None, None)
+        # No bus address, and a runtime directory without the per-user bus.
+        self.desktop.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        self.desktop.env["XDG_RUNTIME_DIR"] = private_runtime_dir(self)
+        program = Program(self.desktop)
+        self.addCleanup(program.close)
+        program.wait_for_launch()
+        program.wait_for_overlay(viewable=True)
+        for arguments, status in (([], 0), (["--toggle"], 1), (["--quit"], 1)):
+            with self.subTest(arguments=arguments):
+                result = command(self.desktop.env, *arguments)
+                self.assertEqual(result.returncode, status, result.stderr)
+                self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+        self.assertTrue(program.overlay().viewable)
+        self.assertIsNone(program.process.poll())
 
     def test_the_command_refuses_what_it_does_not_know(self):
         with Desktop(BENEATH) as desktop:

@@ -177,6 +177,7 @@ void nameLost(GDBusConnection* connection, const gchar* name, gpointer) {
 
 }  // namespace
 
+// GIO answers on the main thread's default GLib context, which Qt's event loop runs on Linux.
 void exportApplicationInterface() {
     // Without a session bus there is nothing to ask; asking would have the bus library launch a
     // bus of its own.
