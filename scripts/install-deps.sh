@@ -37,6 +37,7 @@ packages=(
     grim
     xwayland
     mutter
+    kwin-wayland
 )
 
 missing=()
