@@ -6,7 +6,7 @@
 
 namespace platform::linux_desktop {
 
-// The command is the one ways_in.h names, for the user to bind to a key of their own.
+// The command is the one the notices of ways_in.cpp name, for the user to bind to a key.
 const char* const hotKeyTakenMessage =
     "Super+Alt+G is held by another program. The tray menu still turns the overlay on and off, "
     "and so does the command tavelin --toggle, which your desktop's keyboard settings can bind "

@@ -1,5 +1,6 @@
 #include "platform/linux/tray/ways_in.h"
 
+#include <QString>
 #include <QStringList>
 #include <QTimer>
 
@@ -9,16 +10,16 @@
 
 namespace platform::linux_desktop {
 
-const char* const toggleCommand = "tavelin --toggle";
-const char* const quitCommand = "tavelin --quit";
-
 namespace {
+
+// The commands that show or hide the running program's overlay and quit it.
+constexpr const char* toggleCommand = "tavelin --toggle";
+constexpr const char* quitCommand = "tavelin --quit";
 
 // A panel that starts with the session may come up a little after the program.
 constexpr int trayGraceMs = 5000;
 
-}  // namespace
-
+// The ways in as they stand now, in a few sentences after `opening`.
 QString waysIn(const QString& opening) {
     const TrayConditions conditions = trayConditions();
     QStringList toggles;
@@ -35,6 +36,8 @@ QString waysIn(const QString& opening) {
                "actions or the command %4.")
         .arg(opening, toggles.join(QStringLiteral(", ")), command, QString::fromUtf8(quitCommand));
 }
+
+}  // namespace
 
 void noticeWaysIn() {
     noticeNow(waysIn(QStringLiteral("Tavelin is running.")));

@@ -1,18 +1,10 @@
 #pragma once
 
-#include <QString>
-
 // How the user reaches the running program on this desktop: the hot key where it has one, the
 // tray icon's menu where a tray runs, and everywhere the launcher's actions and the commands,
 // which the user can also bind to keys of their own.
 namespace platform::linux_desktop {
 
-// The command that shows or hides the overlay of the running program, and the one that quits it.
-extern const char* const toggleCommand;
-extern const char* const quitCommand;
-
-// The ways in as they stand now, in a few sentences after `opening`.
-QString waysIn(const QString& opening);
 // Tells them in one notice now, through the tray where one runs, otherwise the desktop's
 // notification service.
 void noticeWaysIn();
