@@ -2,10 +2,12 @@
 // notification service beside it, as panels have. It owns org.kde.StatusNotifierWatcher and
 // org.freedesktop.Notifications on the session bus, says that a host is registered, prints
 // "ready" once it is, then "item SERVICE" for each tray item that registers and "notice BODY"
-// for each notification, until killed.
+// for each notification, until killed. With the argument "notifications", the notification
+// service alone: a desktop with no tray.
 //
 // With --hung it plays a panel that has hung: both services hold every call unanswered, and the
 // watcher still announces a new host every 200 ms, as a panel restarting in a loop would.
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -123,11 +125,12 @@ int main(int argc, char** argv) {
     auto bus = QDBusConnection::sessionBus();
     Watcher watcher(hung);
     Notifications notifications(hung);
-    if (!bus.registerVirtualObject(QStringLiteral("/StatusNotifierWatcher"), &watcher) ||
-        !bus.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"),
+    const bool tray = argc < 2 || QByteArray(argv[1]) != "notifications";
+    if (!bus.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"),
                                    &notifications) ||
         !bus.registerService(QStringLiteral("org.freedesktop.Notifications")) ||
-        !bus.registerService(watcherInterface)) {
+        (tray && (!bus.registerVirtualObject(QStringLiteral("/StatusNotifierWatcher"), &watcher) ||
+                  !bus.registerService(watcherInterface)))) {
         std::fprintf(stderr, "%s: cannot serve %s on the session bus\n", argv[0],
                      qPrintable(watcherInterface));
         return 1;

@@ -12,6 +12,7 @@
 #include "platform/linux/tray/tray_icon_image.h"
 #include "platform/linux/tray/tray_notice.h"
 #include "platform/linux/visibility/camera_unusable.h"
+#include "platform/linux/tray/ways_in.h"
 
 namespace platform::linux_desktop {
 
@@ -34,6 +35,8 @@ QString toolTip(bool cameraDenied, const TrayConditions& conditions) {
         lines << QString::fromUtf8(hotKeyTakenMessage);
     if (conditions.hotKeyNotGranted)
         lines << QString::fromUtf8(hotKeyNotGrantedMessage);
+    if (conditions.hotKeyX11FocusOnly)
+        lines << QString::fromUtf8(hotKeyX11FocusOnlyMessage);
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -47,6 +50,7 @@ StatusItemMirror::StatusItemMirror(StatusItem& item, TrayEntry entry) : item_(it
     };
     onTrayHostChange(resync);
     onTrayConditionsChange(resync);
+    noticeWaysInUnlessATrayAppears();
     sync();
 }
 
