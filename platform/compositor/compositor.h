@@ -39,7 +39,6 @@ struct PixelRect {
 struct CanvasScale {
     double x = 1;
     double y = 1;
-    bool operator==(const CanvasScale&) const = default;
 };
 
 // Thrown before any pixel is drawn for a window or view whose layer tree holds more than the
