@@ -33,7 +33,7 @@ PERCENTILE_BOUND = 5
 class ModeFrame(Frame):
     """One frame of the test camera's picture in `mode`, BGRA."""
 
-    def __init__(self, mode):  # pylint: disable=super-init-not-called
+    def __init__(self, mode):
         fields = dict(field.split("=") for field in mode.split(",")[1:])
         self.width, self.height = int(fields["width"]), int(fields["height"])
         env = dict(os.environ, GST_REGISTRY=REGISTRY)
