@@ -302,6 +302,53 @@ TEST_F(CompositorTest, AKeptCompositorDrawsLikeAFreshOne) {
     }
 }
 
+// A display server stretches a small canvas back over the window: drawn scaled, the window's
+// picture is the one it has at the canvas's size (the vignette and the crop follow the bounds).
+TEST_F(CompositorTest, AWindowDrawnScaledShowsItsPictureAtTheCanvasSize) {
+    auto view = std::make_shared<TavelView>(liveCamera(headless::asymmetricTestFrame()));
+    view->previewLayer()->setOpacity(0.5f);
+    struct Case {
+        double width, height;  // the window's, in points
+        int canvasWidth, canvasHeight;
+    };
+    for (const Case& c : {Case{192, 108, 64, 36}, Case{144, 81, 96, 54}, Case{96, 54, 96, 54}}) {
+        const auto large = makeOverlayWindow({0, 0, c.width, c.height}, view);
+        const int w = c.canvasWidth, h = c.canvasHeight;
+        std::vector<std::uint8_t> pixels(std::size_t(w) * h * 4, 0xAB);
+        platform::Compositor scaled;
+        scaled.updateWindow(*large, w, h,
+                            [&](const auto&) {
+                                return platform::Canvas{pixels.data(), w, h, w * 4};
+                            },
+                            {w / c.width, h / c.height});
+        const platform::VideoFrame drawn{w, h, w * 4, pixels};
+        const auto small = makeOverlayWindow({0, 0, double(w), double(h)}, view);
+        platform::Compositor fresh;
+        const auto expected = fresh.snapshot(*small);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x)
+                ASSERT_PRED3(near, pixelAt(drawn, x, y), pixelAt(expected, x, y), 1)
+                    << c.width << "x" << c.height << " at " << x << ", " << y;
+        }
+    }
+}
+
+// Aspect fill crops the frame: of a 64x48 frame, 64x36 pixels show on a 16:9 window, whatever
+// its size, and the mirror changes nothing.
+TEST_F(CompositorTest, TheFramePixelsPerPointAreThoseTheWindowShows) {
+    auto session = liveCamera(headless::asymmetricTestFrame(64, 48));
+    auto view = std::make_shared<TavelView>(session);
+    view->previewLayer()->setOpacity(0.12f);
+    for (const double width : {192.0, 640.0, 32.0}) {
+        const auto window = makeOverlayWindow({0, 0, width, width * 9 / 16}, view);
+        const auto density = compositor_.framePixelsPerPoint(*window);
+        ASSERT_TRUE(density) << width;
+        EXPECT_DOUBLE_EQ(*density, 64 / width) << width;
+    }
+    session->stopRunning();
+    EXPECT_FALSE(compositor_.framePixelsPerPoint(*makeOverlayWindow({0, 0, 192, 108}, view)));
+}
+
 // What a window update may change of the picture before it, step after step.
 struct UpdateStep {
     const char* name;

@@ -55,12 +55,13 @@ struct Compositor::State {
 Compositor::Compositor() : state_(std::make_unique<State>()) {}
 Compositor::~Compositor() = default;
 
-Compositor::Picture Compositor::compose(const View* view, int width, int height) {
+Compositor::Picture Compositor::compose(const View* view, int width, int height,
+                                        CanvasScale scale) {
     Picture picture;
     picture.reach.assign(std::size_t(std::max(height, 0)), Span{});
     if (!view)
         return picture;
-    picture.plan = compositing::planOf(*view, width, height);
+    picture.plan = compositing::planOf(*view, width, height, scale);
     const auto* camera = picture.plan.camera;
     if (!camera || !(picture.frame = compositing::shownFrame(*camera)))
         return picture;
@@ -77,12 +78,13 @@ Compositor::Picture Compositor::compose(const View* view, int width, int height)
     return picture;
 }
 
-Compositor::Picture Compositor::composeWindow(const Window& window, int width, int height) {
+Compositor::Picture Compositor::composeWindow(const Window& window, int width, int height,
+                                              CanvasScale scale) {
     if (window.backgroundColor().alpha > 0)
         throw UnsupportedLayerTree(
             "a window has a background; the compositor draws windows "
             "over clear only");
-    return compose(window.contentView().get(), width, height);
+    return compose(window.contentView().get(), width, height, scale);
 }
 
 void Compositor::draw(const Picture& picture, Canvas canvas, const std::vector<Span>& rows) {
@@ -93,16 +95,16 @@ void Compositor::draw(const Picture& picture, Canvas canvas, const std::vector<S
         compositing::clearRows(canvas, rows);
 }
 
-void Compositor::renderWindow(const Window& window, Canvas canvas) {
-    const Picture picture = composeWindow(window, canvas.width, canvas.height);
+void Compositor::renderWindow(const Window& window, Canvas canvas, CanvasScale scale) {
+    const Picture picture = composeWindow(window, canvas.width, canvas.height, scale);
     draw(picture, canvas, wholeRows(canvas.width, canvas.height));
     state_->remember(picture, canvas.width, canvas.height);
 }
 
 std::vector<PixelRect> Compositor::updateWindow(
     const Window& window, int width, int height,
-    const std::function<Canvas(const std::vector<PixelRect>& changing)>& begin) {
-    const Picture picture = composeWindow(window, width, height);
+    const std::function<Canvas(const std::vector<PixelRect>& changing)>& begin, CanvasScale scale) {
+    const Picture picture = composeWindow(window, width, height, scale);
     std::vector<Span> rows = wholeRows(width, height);
     if (state_->shown && state_->width == width && state_->height == height) {
         for (int y = 0; y < height; ++y)
@@ -114,7 +116,7 @@ std::vector<PixelRect> Compositor::updateWindow(
     const Canvas canvas = begin(changing);
     if (canvas.width != width || canvas.height != height) {
         // Not a canvas of the planned size: it gets the whole picture.
-        renderWindow(window, canvas);
+        renderWindow(window, canvas, scale);
         return {PixelRect{0, 0, canvas.width, canvas.height}};
     }
     draw(picture, canvas, rows);
@@ -130,8 +132,28 @@ void Compositor::startOnClearCanvas(int width, int height) {
 }
 
 void Compositor::renderView(const View& view, Canvas canvas) {
-    const Picture picture = compose(&view, canvas.width, canvas.height);
+    const Picture picture = compose(&view, canvas.width, canvas.height, {});
     draw(picture, canvas, wholeRows(canvas.width, canvas.height));
+}
+
+std::optional<double> Compositor::framePixelsPerPoint(const Window& window) {
+    const View* view = window.contentView().get();
+    if (!view)
+        return std::nullopt;
+    const int width = int(std::lround(window.frame().width));
+    const int height = int(std::lround(window.frame().height));
+    const auto plan = compositing::planOf(*view, width, height);
+    const auto frame = plan.camera ? compositing::shownFrame(*plan.camera) : nullptr;
+    if (!frame)
+        return std::nullopt;
+    const Rect placed = compositing::gravityRect(plan.camera->videoGravity(), frame->width,
+                                                 frame->height, plan.width, plan.height);
+    // Frame pixels per layer point, times layer points per window point.
+    const double across = frame->width / placed.width * std::abs(plan.x.scale);
+    const double down = frame->height / placed.height * std::abs(plan.y.scale);
+    if (!std::isfinite(across) || !std::isfinite(down))
+        return std::nullopt;
+    return std::max(across, down);
 }
 
 VideoFrame Compositor::snapshot(const Window& window) {
@@ -140,7 +162,7 @@ VideoFrame Compositor::snapshot(const Window& window) {
     frame.height = int(std::lround(window.frame().height));
     frame.stride = frame.width * 4;
     frame.pixels.resize(std::size_t(frame.stride) * frame.height);
-    const Picture picture = composeWindow(window, frame.width, frame.height);
+    const Picture picture = composeWindow(window, frame.width, frame.height, {});
     draw(picture, {frame.pixels.data(), frame.width, frame.height, frame.stride},
          wholeRows(frame.width, frame.height));
     return frame;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -33,6 +34,13 @@ struct PixelRect {
     bool operator==(const PixelRect&) const = default;
 };
 
+// How many canvas pixels one window point spans along each axis: a canvas smaller than the
+// window holds its picture scaled down, for a display server to stretch back over the window.
+struct CanvasScale {
+    double x = 1;
+    double y = 1;
+};
+
 // Thrown before any pixel is drawn for a window or view whose layer tree holds more than the
 // compositor draws; the message says what.
 class UnsupportedLayerTree : public std::logic_error {
@@ -40,7 +48,8 @@ public:
     using std::logic_error::logic_error;
 };
 
-// The software compositor every backend draws windows with. One pixel per point.
+// The software compositor every backend draws windows with. One pixel per point, unless a
+// CanvasScale says otherwise.
 //
 // It draws what the overlay's layer tree holds: one camera layer (a preview layer showing its
 // session's newest frame while the session runs, bilinear, placed by the video gravity) under
@@ -72,7 +81,7 @@ public:
 
     // Draws the content view over clear on the whole canvas, the window's top-left corner at the
     // canvas's.
-    void renderWindow(const Window& window, Canvas canvas);
+    void renderWindow(const Window& window, Canvas canvas, CanvasScale scale = {});
     // Brings a canvas of the given size from the picture this compositor drew last with
     // renderWindow or updateWindow (the same window at the same size) to the window's present
     // picture, writing only the rows and columns that may differ: where the vignette keeps the
@@ -83,7 +92,12 @@ public:
     // Returns the rectangles drawn.
     std::vector<PixelRect> updateWindow(
         const Window& window, int width, int height,
-        const std::function<Canvas(const std::vector<PixelRect>& changing)>& begin);
+        const std::function<Canvas(const std::vector<PixelRect>& changing)>& begin,
+        CanvasScale scale = {});
+    // How many pixels of the camera frame the window shows fall on one window point, along the
+    // axis where they lie densest; absent while it shows none. Drawn at that many canvas pixels
+    // per point (or at one, where it is more), the picture keeps every camera pixel it shows.
+    std::optional<double> framePixelsPerPoint(const Window& window);
     // The next canvas of this size that updateWindow gets is a new, transparent one: only what
     // the picture reaches is drawn on it, and the rest of its memory is never touched (memory
     // shared with a display server becomes ours only where it is written).
@@ -97,8 +111,8 @@ public:
 private:
     struct State;
     struct Picture;
-    Picture compose(const View* view, int width, int height);
-    Picture composeWindow(const Window& window, int width, int height);
+    Picture compose(const View* view, int width, int height, CanvasScale scale);
+    Picture composeWindow(const Window& window, int width, int height, CanvasScale scale);
     void draw(const Picture& picture, Canvas canvas, const std::vector<compositing::Span>& rows);
     std::unique_ptr<State> state_;
 };

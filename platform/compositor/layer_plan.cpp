@@ -134,9 +134,9 @@ private:
 
 }  // namespace
 
-LayerPlan planOf(const View& view, int width, int height) {
+LayerPlan planOf(const View& view, int width, int height, CanvasScale scale) {
     Planner planner(width, height);
-    planner.view(view, {});
+    planner.view(view, {{scale.x, 0}, {scale.y, 0}});
     return planner.plan;
 }
 

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/compositor/axis_map.h"
+#include "platform/compositor/compositor.h"
 #include "platform/compositor/gradient_stops.h"
 #include "platform/compositor/span.h"
 #include "platform/desktop.h"
@@ -38,8 +39,8 @@ struct LayerPlan {
 };
 
 // The plan of the view and its subviews on a canvas of the given size, the view's top-left
-// corner at the canvas origin. Throws UnsupportedLayerTree, whatever the opacities, for a tree
-// with more in it than a LayerPlan holds.
-LayerPlan planOf(const View& view, int width, int height);
+// corner at the canvas origin, `scale` canvas pixels per point. Throws UnsupportedLayerTree,
+// whatever the opacities, for a tree with more in it than a LayerPlan holds.
+LayerPlan planOf(const View& view, int width, int height, CanvasScale scale = {});
 
 }  // namespace platform::compositing

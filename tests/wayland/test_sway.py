@@ -117,7 +117,7 @@ class SwayTest(unittest.TestCase):
 
     def test_output_changes_are_followed_and_the_whole_output_covered(self):
         cases = [
-            # At any scale the buffer has the output's pixels: the same picture, pixel for pixel.
+            # At any scale the overlay covers the output with the same picture.
             ("scale 2", 1.0),
             ("scale 1.5", 1.0),
             ("mode 1280x720", 1.5),

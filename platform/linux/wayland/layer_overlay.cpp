@@ -1,8 +1,14 @@
 #include "platform/linux/wayland/layer_overlay.h"
 
+#include <syslog.h>
+
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <string>
 
 #include "platform/common/launch_timeline.h"
+#include "platform/common/system_log.h"
 
 namespace platform::linux_desktop::wayland {
 
@@ -155,17 +161,32 @@ void LayerOverlay::configure(std::uint32_t serial, std::uint32_t width, std::uin
     draw();
 }
 
+LayerOverlay::BufferSize LayerOverlay::pictureSize(const Output& output) {
+    const BufferSize whole{output.pixelWidth(), output.pixelHeight()};
+    const auto density = compositor_.framePixelsPerPoint(model_);
+    if (!density) {
+        // Nothing to show yet, or any more: the buffers there are do, else a single clear pixel
+        // stretched over the output.
+        return buffers_ ? BufferSize{buffers_->width(), buffers_->height()} : BufferSize{1, 1};
+    }
+    const double shrink = std::min(*density, 1.0);
+    return {std::max(1, int(std::lround(whole.width * shrink))),
+            std::max(1, int(std::lround(whole.height * shrink)))};
+}
+
 bool LayerOverlay::ensureBuffers(const Output& output) {
-    // With a viewport the buffer has the output's own pixels and the compositor shows them at
-    // the surface's size, whatever the scale; without one, the output's integer scale is the
-    // closest there is.
+    // With a viewport the compositor stretches the buffer over the surface, whatever the scale:
+    // it keeps the output's shape, and its pixels are the camera's as the picture shows them
+    // (never more than the output's own), so a small camera costs a small buffer. Without one,
+    // the output's integer scale is the closest there is.
     const int scale = viewport_ ? 1 : std::max(1, output.scale());
-    const int width = viewport_ ? output.pixelWidth() : surfaceWidth_ * scale;
-    const int height = viewport_ ? output.pixelHeight() : surfaceHeight_ * scale;
-    if (width <= 0 || height <= 0)
+    const BufferSize size =
+        viewport_ ? pictureSize(output) : BufferSize{surfaceWidth_ * scale, surfaceHeight_ * scale};
+    if (size.width <= 0 || size.height <= 0 || output.pixelWidth() <= 0 ||
+        output.pixelHeight() <= 0)
         return false;
-    if (!buffers_ || buffers_->width() != width || buffers_->height() != height) {
-        buffers_ = ShmBuffers::create(connection_.shm(), width, height, bufferCount,
+    if (!buffers_ || buffers_->width() != size.width || buffers_->height() != size.height) {
+        buffers_ = ShmBuffers::create(connection_.shm(), size.width, size.height, bufferCount,
                                       [this, alive = std::weak_ptr<bool>(alive_)] {
                                           if (alive.lock() && dirty_)
                                               draw();
@@ -173,8 +194,16 @@ bool LayerOverlay::ensureBuffers(const Output& output) {
         fresh_ = true;
         if (!buffers_)
             return false;
-        compositor_.startOnClearCanvas(width, height);
+        compositor_.startOnClearCanvas(size.width, size.height);
+        writeSystemLog(LOG_DEBUG, "Wayland",
+                       "overlay buffers " + std::to_string(size.width) + "x" +
+                           std::to_string(size.height) + " for an output of " +
+                           std::to_string(output.pixelWidth()) + "x" +
+                           std::to_string(output.pixelHeight()) + " pixels");
     }
+    canvasScale_ = viewport_ ? CanvasScale{double(size.width) / output.pixelWidth(),
+                                           double(size.height) / output.pixelHeight()}
+                             : CanvasScale{};
     // Surface state the next commit carries; sent only when it differs from the last sent.
     const SurfaceScale wanted{viewport_ ? surfaceWidth_ : 0, viewport_ ? surfaceHeight_ : 0, scale};
     if (wanted != scaleSent_) {
@@ -215,11 +244,13 @@ void LayerOverlay::draw() {
         return;  // a release brings us back
     dirty_ = false;
     bool prepared = false;
-    auto changed = compositor_.updateWindow(model_, buffers_->width(), buffers_->height(),
-                                            [&](const std::vector<PixelRect>& changing) {
-                                                prepared = true;
-                                                return buffers_->prepare(index, changing);
-                                            });
+    auto changed = compositor_.updateWindow(
+        model_, buffers_->width(), buffers_->height(),
+        [&](const std::vector<PixelRect>& changing) {
+            prepared = true;
+            return buffers_->prepare(index, changing);
+        },
+        canvasScale_);
     if (changed.empty() && !fresh_)
         return;
     if (!prepared)

@@ -16,9 +16,11 @@ namespace platform::linux_desktop::wayland {
 // floating windows and above, anchored to every edge, ignoring other surfaces' exclusive zones,
 // never taking the keyboard and, for a window that ignores the mouse, with an empty input region
 // so every click reaches what lies beneath. The surface exists only while the window is visible.
-// Its pixels, one per output pixel at any output scale, are drawn by the reference compositor
-// from the window's layer tree into three shared-memory buffers, and only the bands that changed
-// are drawn and sent, at most once per frame the compositor shows.
+// Its pixels are drawn by the reference compositor from the window's layer tree into three
+// shared-memory buffers, and only the bands that changed are drawn and sent, at most once per
+// frame the compositor shows. Where the compositor scales buffers (viewporter), the buffers are
+// as small as the camera's picture allows and the compositor stretches them over the output;
+// elsewhere they have the output's pixels at its integer scale.
 class LayerOverlay {
 public:
     LayerOverlay(Connection& connection, platform::Window& model);
@@ -46,8 +48,15 @@ private:
     // Applies the model and draws once the event loop has finished its turn.
     void scheduleDraw();
     void draw();
-    // The buffer size that covers the output pixel for pixel, and the surface size it shows at.
+    struct BufferSize {
+        int width = 0;
+        int height = 0;
+    };
+    // Buffers of the size the picture needs, and the surface state that shows them over the
+    // output; false when there are none.
     bool ensureBuffers(const Output& output);
+    // The output's shape, scaled down to hold every camera pixel the picture shows.
+    BufferSize pictureSize(const Output& output);
 
     Connection& connection_;
     platform::Window& model_;
@@ -55,6 +64,8 @@ private:
     FrameWatch frames_;
     Compositor compositor_;
     std::unique_ptr<ShmBuffers> buffers_;
+    // Buffer pixels per output pixel.
+    CanvasScale canvasScale_;
 
     wl_surface* surface_ = nullptr;
     zwlr_layer_surface_v1* layerSurface_ = nullptr;
