@@ -4,6 +4,8 @@
 #include <pipewire/pipewire.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,6 +15,27 @@
 #include "platform/linux/camera/pipewire_graph.h"
 
 namespace platform::gst {
+namespace {
+
+// A restarted PipeWire is back within a fraction of a second; the pause between attempts doubles
+// up to a ceiling that still finds it within moments.
+constexpr std::chrono::milliseconds firstPause{100};
+constexpr std::chrono::milliseconds longestPause{1000};
+
+// Tells `gone` when libpipewire destroys the proxy. It does so for every proxy of a core whose
+// connection failed, so whoever holds one must then let go of it without destroying it again.
+template <void (*gone)(void*)>
+void followProxy(pw_proxy* proxy, spa_hook& listener, void* data) {
+    static const pw_proxy_events events = [] {
+        pw_proxy_events e{};
+        e.version = PW_VERSION_PROXY_EVENTS;
+        e.destroy = gone;
+        return e;
+    }();
+    pw_proxy_add_listener(proxy, &listener, &events, data);
+}
+
+}  // namespace
 
 class PipeWireConnection : public std::enable_shared_from_this<PipeWireConnection> {
 public:
@@ -20,6 +43,7 @@ public:
         : nodeName_(std::move(nodeName)), flag_(std::move(flag)) {}
 
     ~PipeWireConnection() {
+        cancelRetry();
         stopListening();
         if (loop_) {
             pw_loop_enter(loop_);
@@ -42,7 +66,21 @@ public:
         }
         pw_loop_enter(loop_);
         context_ = pw_context_new(loop_, nullptr, 0);
-        core_ = context_ ? pw_context_connect(context_, nullptr, 0) : nullptr;
+        pw_loop_leave(loop_);
+        if (!context_) {
+            return;
+        }
+        source_ = g_unix_fd_source_new(pw_loop_get_fd(loop_), G_IO_IN);
+        g_source_set_callback(source_, G_SOURCE_FUNC(&PipeWireConnection::onReady), this, nullptr);
+        attachToBackend(source_);
+        connect();
+    }
+
+private:
+    // Backend thread only. Without PipeWire it is tried again a little later.
+    void connect() {
+        pw_loop_enter(loop_);
+        core_ = pw_context_connect(context_, nullptr, 0);
         if (core_) {
             static const pw_core_events coreEvents = [] {
                 pw_core_events events{};
@@ -61,19 +99,44 @@ public:
             pw_core_add_listener(core_, &coreListener_, &coreEvents, this);
             registry_ = pw_core_get_registry(core_, PW_VERSION_REGISTRY, 0);
             pw_registry_add_listener(registry_, &registryListener_, &registryEvents, this);
+            followProxy<&PipeWireConnection::onRegistryGone>(reinterpret_cast<pw_proxy*>(registry_),
+                                                             registryProxyListener_, this);
             // Every global present now is announced before the answer to this.
             initialSync_ = pw_core_sync(core_, PW_ID_CORE, 0);
         }
         pw_loop_leave(loop_);
-        if (!core_) {
-            return;
+        if (core_) {
+            pause_ = firstPause;
+        } else {
+            retryLater();
         }
-        source_ = g_unix_fd_source_new(pw_loop_get_fd(loop_), G_IO_IN);
-        g_source_set_callback(source_, G_SOURCE_FUNC(&PipeWireConnection::onReady), this, nullptr);
-        attachToBackend(source_);
     }
 
-private:
+    void retryLater() {
+        retry_ = g_timeout_source_new(static_cast<guint>(pause_.count()));
+        pause_ = std::min(pause_ * 2, longestPause);
+        g_source_set_callback(
+            retry_,
+            [](gpointer data) {
+                if (auto self = static_cast<std::weak_ptr<PipeWireConnection>*>(data)->lock()) {
+                    self->cancelRetry();
+                    self->connect();
+                }
+                return G_SOURCE_REMOVE;
+            },
+            new std::weak_ptr<PipeWireConnection>(weak_from_this()),
+            [](gpointer data) { delete static_cast<std::weak_ptr<PipeWireConnection>*>(data); });
+        attachToBackend(retry_);
+    }
+
+    void cancelRetry() {
+        if (retry_) {
+            g_source_destroy(retry_);
+            g_source_unref(retry_);
+            retry_ = nullptr;
+        }
+    }
+
     static gboolean onReady(gint, GIOCondition, gpointer self) {
         auto* connection = static_cast<PipeWireConnection*>(self);
         pw_loop_enter(connection->loop_);
@@ -100,16 +163,34 @@ private:
         connection->publish();
     }
 
+    static void onRegistryGone(void* self) {
+        auto* connection = static_cast<PipeWireConnection*>(self);
+        spa_hook_remove(&connection->registryListener_);
+        spa_hook_remove(&connection->registryProxyListener_);
+        connection->registry_ = nullptr;
+    }
+
     // A bound client, for its full properties.
     struct BoundClient {
         PipeWireConnection* connection;
         std::uint32_t id;
         pw_proxy* proxy;
         spa_hook listener{};
+        spa_hook proxyListener{};
 
         ~BoundClient() {
-            spa_hook_remove(&listener);
-            pw_proxy_destroy(proxy);
+            if (proxy) {
+                spa_hook_remove(&listener);
+                spa_hook_remove(&proxyListener);
+                pw_proxy_destroy(proxy);
+            }
+        }
+
+        static void onGone(void* data) {
+            auto* bound = static_cast<BoundClient*>(data);
+            spa_hook_remove(&bound->listener);
+            spa_hook_remove(&bound->proxyListener);
+            bound->proxy = nullptr;
         }
     };
 
@@ -128,6 +209,7 @@ private:
         auto bound = std::make_unique<BoundClient>(BoundClient{this, id, proxy});
         pw_client_add_listener(reinterpret_cast<pw_client*>(proxy), &bound->listener, &clientEvents,
                                bound.get());
+        followProxy<&BoundClient::onGone>(proxy, bound->proxyListener, bound.get());
         clients_[id] = std::move(bound);
     }
 
@@ -149,14 +231,19 @@ private:
         auto* connection = static_cast<PipeWireConnection*>(self);
         if (id == PW_ID_CORE && res == -EPIPE) {
             // Without PipeWire nobody consumes the node any more. The connection goes once the
-            // loop has left this callback.
+            // loop has left this callback, and a new one is made, with a fresh picture of the
+            // graph, once PipeWire is back.
             connection->complete_ = false;
             connection->flag_->set(false);
-            backendQueue().post([self = connection->shared_from_this()] {
-                self->stopListening();
+            backendQueue().post([weak = connection->weak_from_this()] {
+                auto self = weak.lock();
+                if (!self || !self->core_) {
+                    return;
+                }
                 pw_loop_enter(self->loop_);
                 self->disconnect();
                 pw_loop_leave(self->loop_);
+                self->retryLater();
             });
         }
     }
@@ -177,10 +264,12 @@ private:
         }
     }
 
+    // Only the proxies libpipewire has not destroyed already are destroyed here.
     void disconnect() {
         clients_.clear();
         if (registry_) {
             spa_hook_remove(&registryListener_);
+            spa_hook_remove(&registryProxyListener_);
             pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry_));
             registry_ = nullptr;
         }
@@ -189,6 +278,7 @@ private:
             pw_core_disconnect(core_);
             core_ = nullptr;
         }
+        graph_ = PipeWireGraph();
         complete_ = false;
     }
 
@@ -202,7 +292,10 @@ private:
     pw_registry* registry_ = nullptr;
     spa_hook coreListener_{};
     spa_hook registryListener_{};
+    spa_hook registryProxyListener_{};
     GSource* source_ = nullptr;
+    GSource* retry_ = nullptr;
+    std::chrono::milliseconds pause_ = firstPause;
     int initialSync_ = 0;
     bool complete_ = false;
 };
