@@ -2,23 +2,25 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "platform/linux/camera/camera_caps.h"
+#include "platform/linux/camera/capture_recipe.h"
 #include "platform/linux/camera/device_properties.h"
 #include "platform/linux/camera/pipewire_camera_source.h"
-#include "platform/linux/camera/pipewire_video_format.h"
 
 namespace platform {
 namespace gst {
 namespace {
 
 // Opens the device as the pipeline would (sources open their device on the way to READY) and
-// closes it again; the error says why it failed.
-bool opens(GstElement* source, std::string* error) {
+// closes it again; the error says why it failed. A mode not known yet is chosen from what the
+// opened source offers.
+bool opens(GstElement* source, std::optional<CameraMode>& mode, std::string* error) {
     ObjectPtr<GstBus> bus = adoptRef(gst_bus_new());
     gst_element_set_bus(source, bus.get());
     bool opened = gst_element_set_state(source, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
+    if (opened && !mode) {
+        mode = sourceMode(source);
+    }
     gst_element_set_state(source, GST_STATE_NULL);
     if (!opened && error) {
         MiniObjectPtr<GstMessage> message(gst_bus_pop_filtered(bus.get(), GST_MESSAGE_ERROR));
@@ -35,14 +37,9 @@ bool opens(GstElement* source, std::string* error) {
 
 }  // namespace
 
-ObjectPtr<GstElement> makeSourceElement(GstDevice* device) {
-    // PipeWire's cameras are captured by our own stream, asked for the mode chosen from what the
-    // camera offers (the caps its device shows are the node's formats).
+ObjectPtr<GstElement> makeSourceElement(GstDevice* device, const std::optional<CameraMode>& mode) {
+    // PipeWire's cameras are captured by our own stream, which asks the camera for the mode.
     if (std::optional<std::string> node = pipewireNodeName(device)) {
-        MiniObjectPtr<GstCaps> caps(gst_device_get_caps(device));
-        std::vector<CameraMode> modes = caps ? cameraModes(caps.get()) : std::vector<CameraMode>{};
-        std::erase_if(modes, [](const CameraMode& mode) { return !pipewireCarries(mode); });
-        std::optional<CameraMode> mode = chooseCameraMode(modes);
         return mode ? makePipeWireCameraSource(*node, *mode) : nullptr;
     }
     GstElement* created = gst_device_create_element(device, nullptr);
@@ -63,17 +60,19 @@ std::shared_ptr<CaptureDeviceInput> makeCaptureDeviceInput(std::shared_ptr<Captu
         }
         return nullptr;
     }
-    gst::ObjectPtr<GstElement> source = gst::makeSourceElement(camera->gstDevice());
+    std::optional<gst::CameraMode> mode = gst::deviceMode(camera->gstDevice());
+    gst::ObjectPtr<GstElement> source = gst::makeSourceElement(camera->gstDevice(), mode);
     if (!source) {
         if (error) {
             *error = "the camera offers no source element";
         }
         return nullptr;
     }
-    if (!gst::opens(source.get(), error)) {
+    if (!gst::opens(source.get(), mode, error)) {
         return nullptr;
     }
-    return std::make_shared<gst::GstCaptureDeviceInput>(std::move(camera), std::move(source));
+    return std::make_shared<gst::GstCaptureDeviceInput>(std::move(camera), std::move(source),
+                                                        std::move(mode));
 }
 
 }  // namespace platform

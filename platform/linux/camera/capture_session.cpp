@@ -1,14 +1,16 @@
 #include "platform/linux/camera/capture_session.h"
 
 #include <gst/video/video.h>
+#include <syslog.h>
 
 #include <utility>
 
 #include "platform/common/launch_timeline.h"
+#include "platform/common/system_log.h"
 #include "platform/linux/camera/backend_thread.h"
+#include "platform/linux/camera/capture_recipe.h"
 #include "platform/linux/camera/device_monitor.h"
 #include "platform/linux/camera/gst_setup.h"
-#include "platform/linux/camera/yuy2_rows.h"
 #include "platform/linux/visibility/visible_capture_session.h"
 
 namespace platform {
@@ -21,26 +23,6 @@ std::shared_ptr<CaptureSession> makeCaptureSession() {
 namespace gst {
 namespace {
 
-// Modes the camera is asked for, best first: a camera that has a mode within the cap sends it
-// as it is; a larger or faster one is scaled down and thinned here.
-constexpr const char* preferredCameraCaps =
-    "video/x-raw, width=(int)1280, height=(int)720, framerate=(fraction)30/1; "
-    "video/x-raw, width=(int)[1, 1280], height=(int)[1, 720], framerate=(fraction)[1/1, 30/1]; "
-    "video/x-raw, width=(int)[1, 1280], height=(int)[1, 720]; "
-    "video/x-raw";
-
-// Ranges, not sizes: the converter keeps a smaller picture as it is rather than enlarging it.
-// YUY2, what most cameras send uncompressed, passes through the converter untouched and is
-// turned into BGRA here, several times faster, a row at a time as the overlay draws it; other
-// formats are converted to whichever of the two is closer. Without vector rows for that,
-// GStreamer's own converter is the faster one, and it delivers BGRA only.
-constexpr const char* deliveredCaps =
-    "video/x-raw, format=(string){ YUY2, BGRA }, width=(int)[1, 1280], height=(int)[1, 720], "
-    "pixel-aspect-ratio=(fraction)1/1";
-constexpr const char* deliveredBgraCaps =
-    "video/x-raw, format=(string)BGRA, width=(int)[1, 1280], height=(int)[1, 720], "
-    "pixel-aspect-ratio=(fraction)1/1";
-
 // The streaming thread is inside one of our callbacks; state changes from there are deferred.
 thread_local bool onStreamingThread = false;
 
@@ -49,26 +31,6 @@ public:
     StreamingScope() { onStreamingThread = true; }
     ~StreamingScope() { onStreamingThread = false; }
 };
-
-// What the pipeline is built from besides the camera.
-constexpr const char* preferFactory = "capsfilter";
-constexpr const char* convertFactory = "videoconvertscale";
-constexpr const char* sinkFactory = "appsink";
-
-GstElement* make(const char* factory) {
-    return gst_element_factory_make(factory, nullptr);
-}
-
-bool pipelineElementsInstalled() {
-    for (const char* name : {preferFactory, convertFactory, sinkFactory}) {
-        GstElementFactory* factory = gst_element_factory_find(name);
-        if (!factory) {
-            return false;
-        }
-        gst_object_unref(factory);
-    }
-    return true;
-}
 
 void deleteWeak(gpointer weak) {
     delete static_cast<std::weak_ptr<SessionCore>*>(weak);
@@ -102,13 +64,16 @@ bool SessionCore::canAdd(const CaptureDeviceInput& input) const {
     const auto* ours = dynamic_cast<const GstCaptureDeviceInput*>(&input);
     // Without an element of the pipeline no picture could ever come: the input is refused, so
     // the camera counts as unusable instead of a session that silently never starts.
-    return !input_ && ours && !ours->claimed() && pipelineElementsInstalled();
+    // So is a camera with no mode this program can show, or whose mode the pipeline would not
+    // take: its session could start, but would never show a picture.
+    return !input_ && ours && !ours->claimed() && ours->mode() && recipeAccepts(*ours->mode());
 }
 
 void SessionCore::add(std::shared_ptr<CaptureDeviceInput> input) {
     auto ours = std::dynamic_pointer_cast<GstCaptureDeviceInput>(input);
     std::lock_guard lock(stateMutex_);
-    if (input_ || !ours || !ours->claim() || !build(ours->source())) {
+    if (input_ || !ours || !ours->mode() || !ours->claim() ||
+        !build(ours->source(), *ours->mode())) {
         return;
     }
     input_ = std::move(ours);
@@ -127,58 +92,29 @@ void SessionCore::add(std::shared_ptr<CaptureDeviceInput> input) {
         });
 }
 
-bool SessionCore::build(GstElement* source) {
-    GstElement* prefer = make(preferFactory);
-    GstElement* convert = make(convertFactory);
-    GstElement* sink = make(sinkFactory);
-    if (!prefer || !convert || !sink) {
-        for (GstElement* element : {prefer, convert, sink}) {
-            if (element) {
-                gst_object_unref(gst_object_ref_sink(element));
-            }
-        }
+bool SessionCore::build(GstElement* source, const CameraMode& mode) {
+    std::optional<CapturePipeline> built = buildCapturePipeline(source, mode);
+    if (!built) {
         return false;
     }
-    GstCaps* preferred = gst_caps_from_string(preferredCameraCaps);
-    g_object_set(prefer, "caps", preferred, nullptr);
-    gst_caps_unref(preferred);
-    // No dithering and no chroma filtering (each pixel takes its nearest colour sample): both
-    // cost time, a camera picture has noise enough, and it is shown faint and vignetted. This
-    // brings the path below GStreamer's default conversion in CPU use.
-    g_object_set(convert, "dither", 0, "chroma-mode", 3, nullptr);
-    const bool vectorRows = avx2Yuy2Row() != nullptr;
-    GstCaps* delivered = gst_caps_from_string(vectorRows ? deliveredCaps : deliveredBgraCaps);
-    // One buffer, the newest: a slow reader gets the present, not a backlog. No clock sync and
-    // no preroll: the camera is live and frames are shown as they come.
-    g_object_set(sink, "caps", delivered, "drop", TRUE, "max-buffers", 1, "sync", FALSE, "async",
-                 FALSE, "enable-last-sample", FALSE, "qos", FALSE, nullptr);
-    gst_caps_unref(delivered);
+    writeSystemLog(LOG_DEBUG, "camera", "camera mode: " + describe(mode));
+    mode_ = mode;
 
     GstAppSinkCallbacks callbacks{};
     callbacks.new_sample = &SessionCore::onSample;
-    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
-
-    GstElement* pipeline = gst_pipeline_new(nullptr);
-    gst_bin_add_many(GST_BIN(pipeline), source, prefer, convert, sink, nullptr);
-    if (!gst_element_link_many(source, prefer, convert, sink, nullptr)) {
-        gst_bin_remove(GST_BIN(pipeline), source);
-        gst_object_unref(pipeline);
-        return false;
-    }
-    GstPad* cameraPad = gst_element_get_static_pad(prefer, "src");
-    gst_pad_add_probe(cameraPad,
+    gst_app_sink_set_callbacks(GST_APP_SINK(built->sink), &callbacks, this, nullptr);
+    gst_pad_add_probe(built->cameraPad,
                       static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER |
                                                    GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
                       &SessionCore::onCameraBuffer, this, nullptr);
-    gst_object_unref(cameraPad);
 
-    GstBus* bus = gst_element_get_bus(pipeline);
+    GstBus* bus = gst_element_get_bus(built->pipeline.get());
     busWatch_ = gst_bus_create_watch(bus);
     gst_object_unref(bus);
     g_source_set_callback(busWatch_, G_SOURCE_FUNC(&SessionCore::onBusMessage),
                           new std::weak_ptr<SessionCore>(weak_from_this()), deleteWeak);
     attachToBackend(busWatch_);
-    pipeline_ = pipeline;
+    pipeline_ = built->pipeline.release();
     return true;
 }
 
@@ -249,9 +185,11 @@ void SessionCore::resume(ObjectPtr<GstDevice> device) {
     if (!cameraLost_) {
         return;
     }
-    ObjectPtr<GstElement> source = makeSourceElement(device.get());
+    // The same camera lists the same modes; one that no longer lists them keeps the last.
+    const CameraMode mode = deviceMode(device.get()).value_or(mode_);
+    ObjectPtr<GstElement> source = makeSourceElement(device.get(), mode);
     dismantle();
-    if (!source || !build(source.get())) {
+    if (!source || !build(source.get(), mode)) {
         return;
     }
     cameraLost_ = false;

@@ -15,12 +15,11 @@
 
 namespace platform::gst {
 
-// The pipeline: camera ! preferred modes ! videoconvertscale ! YUY2 or BGRA at most 1280x720 !
-// appsink, thinned to 30 frames a second; YUY2 is turned into BGRA as the picture's rows are read.
-// A camera that is unplugged stops the pipeline, and the same camera plugged in again resumes it.
-// State changes
-// happen on the caller's thread (a background queue), or on the backend thread when a failure or
-// the camera's removal stops it; never on a streaming thread, where they would deadlock.
+// The session around the pipeline of capture_recipe.h, thinned to 30 frames a second; YUY2 is
+// turned into BGRA as the picture's rows are read. A camera that is unplugged stops the pipeline,
+// and the same camera plugged in again resumes it. State changes happen on the caller's thread (a
+// background queue), or on the backend thread when a failure or the camera's removal stops it;
+// never on a streaming thread, where they would deadlock.
 class SessionCore : public std::enable_shared_from_this<SessionCore> {
 public:
     ~SessionCore();
@@ -34,7 +33,7 @@ public:
     void setHandler(std::function<void()> handler);
 
 private:
-    bool build(GstElement* source);
+    bool build(GstElement* source, const CameraMode& mode);
     void dismantle();
     void startLocked();
     // The camera failed or ended its stream: the session stops, and may be started again.
@@ -56,6 +55,8 @@ private:
 
     mutable std::mutex stateMutex_;
     std::shared_ptr<GstCaptureDeviceInput> input_;
+    // The mode the pipeline asks the camera for.
+    CameraMode mode_;
     GstElement* pipeline_ = nullptr;
     GSource* busWatch_ = nullptr;
     std::shared_ptr<void> following_;

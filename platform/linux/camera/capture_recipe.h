@@ -1,0 +1,44 @@
+#pragma once
+
+#include <gst/gst.h>
+
+#include <optional>
+
+#include "platform/linux/camera/camera_mode.h"
+#include "platform/linux/camera/gst_ptr.h"
+
+namespace platform::gst {
+
+// What the capture pipeline is made of, for one camera mode:
+//
+//   camera ! exactly the chosen mode [! jpegdec, for MJPEG] ! videoconvertscale
+//          ! YUY2 or BGRA, at most 1280x720, square pixels ! appsink
+//
+// The camera is asked for the one mode chooseCameraMode picks from the modes it lists, so the
+// camera's own order or a catch-all format never decides.
+
+// The mode to capture with, chosen from the modes the device's caps list; empty when they list
+// none this program can show (or none at all, as some providers do before the camera is opened).
+std::optional<CameraMode> deviceMode(GstDevice* device);
+
+// The same, from what an opened (READY) source element offers on its pad.
+std::optional<CameraMode> sourceMode(GstElement* source);
+
+// Whether a pipeline for `mode` can be made here and takes that mode: every element it needs is
+// installed, and together they accept the mode's caps. Made and thrown away again, without the
+// camera.
+bool recipeAccepts(const CameraMode& mode);
+
+struct CapturePipeline {
+    ObjectPtr<GstElement> pipeline;
+    // The appsink, owned by the pipeline.
+    GstElement* sink = nullptr;
+    // Where the camera's frames leave the mode's filter, owned by the pipeline.
+    GstPad* cameraPad = nullptr;
+};
+
+// The pipeline for `mode` around `source`, which it takes into its bin; empty, and the source
+// left as it was, when an element is missing or a link fails.
+std::optional<CapturePipeline> buildCapturePipeline(GstElement* source, const CameraMode& mode);
+
+}  // namespace platform::gst
