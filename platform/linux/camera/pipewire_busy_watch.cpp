@@ -39,8 +39,9 @@ void followProxy(pw_proxy* proxy, spa_hook& listener, void* data) {
 
 class PipeWireConnection : public std::enable_shared_from_this<PipeWireConnection> {
 public:
-    PipeWireConnection(std::string nodeName, std::shared_ptr<BusyFlag> flag)
-        : nodeName_(std::move(nodeName)), flag_(std::move(flag)) {}
+    PipeWireConnection(std::string nodeName, std::shared_ptr<BusyFlag> flag,
+                       std::function<void(bool)> presence)
+        : nodeName_(std::move(nodeName)), flag_(std::move(flag)), presence_(std::move(presence)) {}
 
     ~PipeWireConnection() {
         cancelRetry();
@@ -105,11 +106,11 @@ private:
             initialSync_ = pw_core_sync(core_, PW_ID_CORE, 0);
         }
         pw_loop_leave(loop_);
-        if (core_) {
-            pause_ = firstPause;
-        } else {
+        if (!core_) {
             retryLater();
+            return;
         }
+        pause_ = firstPause;
     }
 
     void retryLater() {
@@ -243,6 +244,7 @@ private:
                 pw_loop_enter(self->loop_);
                 self->disconnect();
                 pw_loop_leave(self->loop_);
+                self->tellPresence(false);
                 self->retryLater();
             });
         }
@@ -251,8 +253,18 @@ private:
     // Until the first picture of the graph is whole, a partial one could say "free" wrongly;
     // until a portal-made client's process is known, our own stream could look like another's.
     void publish() {
+        if (complete_) {
+            tellPresence(graph_.hasNode(nodeName_));
+        }
         if (complete_ && !graph_.awaitingClients()) {
             flag_->set(graph_.consumedByOtherProcess(nodeName_, getpid()));
+        }
+    }
+
+    void tellPresence(bool present) {
+        if (presence_ && present != present_) {
+            present_ = present;
+            presence_(present);
         }
     }
 
@@ -284,6 +296,8 @@ private:
 
     std::string nodeName_;
     std::shared_ptr<BusyFlag> flag_;
+    std::function<void(bool)> presence_;
+    bool present_ = true;
     PipeWireGraph graph_;
     std::map<std::uint32_t, std::unique_ptr<BoundClient>> clients_;
     pw_loop* loop_ = nullptr;
@@ -300,8 +314,10 @@ private:
     bool complete_ = false;
 };
 
-PipeWireBusyWatch::PipeWireBusyWatch(std::string nodeName, std::shared_ptr<BusyFlag> flag)
-    : connection_(std::make_shared<PipeWireConnection>(std::move(nodeName), std::move(flag))) {
+PipeWireBusyWatch::PipeWireBusyWatch(std::string nodeName, std::shared_ptr<BusyFlag> flag,
+                                     std::function<void(bool)> presence)
+    : connection_(std::make_shared<PipeWireConnection>(std::move(nodeName), std::move(flag),
+                                                       std::move(presence))) {
     backendQueue().post([connection = connection_] { connection->open(); });
 }
 

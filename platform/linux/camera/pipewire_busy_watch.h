@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,7 +17,10 @@ class PipeWireConnection;
 // pauses, until PipeWire is back.
 class PipeWireBusyWatch {
 public:
-    PipeWireBusyWatch(std::string nodeName, std::shared_ptr<BusyFlag> flag);
+    // `presence`, when given, is called on the backend thread each time the node comes or goes,
+    // PipeWire going away included; the node counts as there to begin with.
+    PipeWireBusyWatch(std::string nodeName, std::shared_ptr<BusyFlag> flag,
+                      std::function<void(bool present)> presence = nullptr);
     ~PipeWireBusyWatch();
     PipeWireBusyWatch(const PipeWireBusyWatch&) = delete;
     PipeWireBusyWatch& operator=(const PipeWireBusyWatch&) = delete;

@@ -18,6 +18,8 @@ namespace {
 // pause then doubles up to a ceiling that still brings the picture back within moments.
 constexpr std::chrono::milliseconds firstPause{100};
 constexpr std::chrono::milliseconds longestPause{1000};
+// How long a stop waits for PipeWire to answer for what it sent the stream.
+constexpr std::chrono::milliseconds settleWait{500};
 
 void initialisePipeWire() {
     static std::once_flag initialised;
@@ -83,6 +85,7 @@ void PipeWireCameraStream::stop() {
 bool PipeWireCameraStream::connectLocked() {
     initialisePipeWire();
     ++generation_;
+    coreFailed_ = false;
     loop_ = pw_thread_loop_new("tavelin-camera", nullptr);
     context_ = loop_ ? pw_context_new(pw_thread_loop_get_loop(loop_), nullptr, 0) : nullptr;
     if (!context_ || pw_thread_loop_start(loop_) < 0) {
@@ -146,6 +149,7 @@ void PipeWireCameraStream::disconnectLocked() {
     }
     pw_thread_loop_lock(loop_);
     if (stream_) {
+        settleLocked();
         pw_stream_disconnect(stream_);
         // Whatever PipeWire queued for the loop thread before the node left its data loop runs
         // now, while the stream still exists; the loop's lock is let go of while waiting.
@@ -167,6 +171,17 @@ void PipeWireCameraStream::disconnectLocked() {
     }
     pw_thread_loop_destroy(loop_);
     loop_ = nullptr;
+}
+
+void PipeWireCameraStream::settleLocked() {
+    timespec deadline{};
+    pw_thread_loop_get_time(loop_, &deadline, settleWait.count() * SPA_NSEC_PER_MSEC);
+    auto settingUp = [this] {
+        const pw_stream_state state = pw_stream_get_state(stream_, nullptr);
+        return state == PW_STREAM_STATE_CONNECTING || state == PW_STREAM_STATE_PAUSED;
+    };
+    while (settingUp() && !coreFailed_ && pw_thread_loop_timed_wait_full(loop_, &deadline) == 0) {
+    }
 }
 
 void PipeWireCameraStream::failed(bool serviceGone) {
@@ -233,13 +248,17 @@ void PipeWireCameraStream::cancelRetryLocked() {
 void PipeWireCameraStream::onCoreError(void* self, std::uint32_t id, int, int res, const char*) {
     // Errors about other objects reach the stream's own state; this one ends the connection.
     if (id == PW_ID_CORE && res == -EPIPE) {
-        static_cast<PipeWireCameraStream*>(self)->failed(true);
+        auto* stream = static_cast<PipeWireCameraStream*>(self);
+        stream->coreFailed_ = true;
+        pw_thread_loop_signal(stream->loop_, false);
+        stream->failed(true);
     }
 }
 
 void PipeWireCameraStream::onStateChanged(void* self, pw_stream_state, pw_stream_state state,
                                           const char*) {
     auto* stream = static_cast<PipeWireCameraStream*>(self);
+    pw_thread_loop_signal(stream->loop_, false);
     if (state == PW_STREAM_STATE_ERROR) {
         stream->failed(false);
     } else if (state == PW_STREAM_STATE_PAUSED || state == PW_STREAM_STATE_STREAMING) {

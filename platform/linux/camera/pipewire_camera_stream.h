@@ -47,6 +47,9 @@ private:
 
     bool connectLocked();
     void disconnectLocked();
+    // Waits, a bounded time, for a stream still being set up to be set up: libpipewire 0.3.65
+    // leaks the descriptors the server sends a node that is already gone.
+    void settleLocked();
     // PipeWire's loop thread: the connection (`serviceGone`) or the stream failed; it is dropped
     // and made again later, from the camera backend's thread.
     void failed(bool serviceGone);
@@ -80,6 +83,8 @@ private:
     pw_context* context_ = nullptr;
     pw_core* core_ = nullptr;
     pw_stream* stream_ = nullptr;
+    // Written on the loop thread, read under the loop's lock.
+    bool coreFailed_ = false;
     spa_hook coreListener_{};
     spa_hook streamListener_{};
 };

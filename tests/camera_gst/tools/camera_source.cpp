@@ -12,6 +12,9 @@
 // pipewiresink crashes on the first frame, leaving a node that never sends anything. This source
 // answers the format with its buffer sizes in the same callback, so no link finds it unprepared.
 //
+// With TAVELIN_TEST_CAMERA_MODE_FILE set, the caps of the mode the consumer picked are written to
+// that file, so that a test sees which mode the program chose.
+//
 //   tavelin-test-camera-source NODE_NAME DESCRIPTION CAPS [CAPS...]
 #include <gst/gst.h>
 #include <gst/video/video.h>
@@ -24,6 +27,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -196,6 +200,12 @@ void onParamChanged(void* data, std::uint32_t id, const spa_pod* param) {
         return;
     }
     source->current = mode;
+    if (const char* path = std::getenv("TAVELIN_TEST_CAMERA_MODE_FILE")) {
+        if (std::FILE* file = std::fopen(path, "w")) {
+            std::fputs(mode->caps.c_str(), file);
+            std::fclose(file);
+        }
+    }
     std::size_t largest = 0;
     for (const auto& frame : mode->frames) {
         largest = std::max(largest, frame.size());
