@@ -13,6 +13,7 @@
 
 #include "platform/linux/camera/backend_thread.h"
 #include "platform/linux/camera/pipewire_graph.h"
+#include "platform/linux/visibility/camera_service.h"
 
 namespace platform::gst {
 namespace {
@@ -106,6 +107,7 @@ private:
             initialSync_ = pw_core_sync(core_, PW_ID_CORE, 0);
         }
         pw_loop_leave(loop_);
+        linux_desktop::setCameraServiceMissing(!core_);
         if (!core_) {
             retryLater();
             return;
@@ -236,6 +238,7 @@ private:
             // graph, once PipeWire is back.
             connection->complete_ = false;
             connection->flag_->set(false);
+            linux_desktop::setCameraServiceMissing(true);
             backendQueue().post([weak = connection->weak_from_this()] {
                 auto self = weak.lock();
                 if (!self || !self->core_) {

@@ -79,7 +79,6 @@ void PipeWireCameraStream::stop() {
     wanted_ = false;
     cancelRetryLocked();
     disconnectLocked();
-    linux_desktop::setCameraServiceMissing(false);
 }
 
 bool PipeWireCameraStream::connectLocked() {

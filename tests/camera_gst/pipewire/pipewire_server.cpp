@@ -64,10 +64,9 @@ void PipeWireServer::startServices() {
     wireplumber_ = std::make_unique<Process>(std::vector<std::string>{"wireplumber"});
 }
 
-void PipeWireServer::restart() {
+void PipeWireServer::stopServices() {
     wireplumber_.reset();
     pipewire_.reset();
-    startServices();
 }
 
 PipeWireCamera::PipeWireCamera(const std::vector<std::string>& modes) {

@@ -19,13 +19,12 @@ public:
 
     // The one this test program runs.
     static PipeWireServer& current();
-    // Stops the session manager and the daemon, as a restart of the user's services does, and
-    // starts them again.
-    void restart();
-
-private:
+    // The session manager and the daemon stop, as on a restart of the user's services, and
+    // start again.
+    void stopServices();
     void startServices();
 
+private:
     TempDir home_;
     std::string runtime_;
     std::unique_ptr<Process> bus_;

@@ -12,6 +12,7 @@
 
 #include "pipewire/pipewire_server.h"
 #include "platform/camera.h"
+#include "platform/linux/visibility/camera_service.h"
 #include "support/eventually.h"
 #include "support/frame_checks.h"
 #include "support/sessions.h"
@@ -180,7 +181,8 @@ TEST(PipeWireStreamTest, FiveHundredStartsAndStopsLeaveNoDescriptorAndNoMemoryBe
 }
 
 // PipeWire, its session manager and the camera all restart while the picture shows, as an
-// upgrade of the user's services does.
+// upgrade of the user's services does. The recovery times, from the moment the services stop,
+// are recorded in the test's report.
 TEST(PipeWireStreamTest, PictureAndBusyWatchReturnByThemselvesAfterEachPipeWireRestart) {
     std::optional<PipeWireCamera> camera;
     camera.emplace();
@@ -198,7 +200,10 @@ TEST(PipeWireStreamTest, PictureAndBusyWatchReturnByThemselvesAfterEachPipeWireR
         SCOPED_TRACE(restart);
         const auto down = std::chrono::steady_clock::now();
         camera.reset();
-        PipeWireServer::current().restart();
+        PipeWireServer::current().stopServices();
+        // Meanwhile the tray can say why there is no picture.
+        EXPECT_TRUE(eventually([] { return platform::linux_desktop::cameraServiceMissing(); }));
+        PipeWireServer::current().startServices();
         camera.emplace();
         ASSERT_TRUE(pictureMoves(*session));
         RecordProperty("recovery_ms_" + std::to_string(restart),
@@ -211,6 +216,7 @@ TEST(PipeWireStreamTest, PictureAndBusyWatchReturnByThemselvesAfterEachPipeWireR
             heap = heapInUse();
         }
     }
+    EXPECT_FALSE(platform::linux_desktop::cameraServiceMissing());
     EXPECT_EQ(openDescriptors(), *descriptors);
     EXPECT_LT(static_cast<long>(heapInUse()) - static_cast<long>(*heap), 64L * 1024);
 
