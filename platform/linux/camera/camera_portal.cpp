@@ -210,14 +210,6 @@ int CameraPortal::pipewireRemote() {
     return remote_;
 }
 
-void CameraPortal::dropPipeWireRemote(int stale) {
-    std::lock_guard lock(mutex_);
-    if (stale >= 0 && remote_ == stale) {
-        close(remote_);
-        remote_ = -1;
-    }
-}
-
 bool CameraPortal::cameraPresent() {
     VariantPtr reply(g_dbus_connection_call_sync(
         bus_, portalName, portalPath, "org.freedesktop.DBus.Properties", "Get",

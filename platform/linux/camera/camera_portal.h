@@ -28,9 +28,9 @@ public:
     // A PipeWire connection that reaches the cameras the user allowed, for the life of the
     // process; -1 when the portal refuses one.
     int pipewireRemote();
-    // Lets go of `stale`, a connection PipeWire has dropped (it restarted), so that the next
-    // pipewireRemote() asks the portal for a new one; a connection already renewed is kept.
-    void dropPipeWireRemote(int stale);
+    // A new PipeWire connection of the caller's own, which one client may use alone; -1 when the
+    // portal refuses one.
+    int openPipeWireRemote() { return openRemote(nullptr); }
 
     // Whether the portal sees a camera on the desktop (its IsCameraPresent).
     bool cameraPresent();

@@ -1,6 +1,5 @@
 #include "platform/linux/camera/pipewire_camera_stream.h"
 
-#include <fcntl.h>
 #include <spa/param/buffers.h>
 #include <spa/utils/result.h>
 
@@ -90,16 +89,16 @@ bool PipeWireCameraStream::connectLocked() {
     if (!context_ || pw_thread_loop_start(loop_) < 0) {
         return false;
     }
+    // A connection the portal hands out serves one client, and the device provider has the
+    // first: each stream asks for one of its own, which PipeWire closes with the core.
     CameraPortal* portal = CameraPortal::instance();
-    portalRemote_ = portal ? portal->pipewireRemote() : -1;
-    if (portal && portalRemote_ < 0) {
+    const int remote = portal ? portal->openPipeWireRemote() : -1;
+    if (portal && remote < 0) {
         return false;
     }
     pw_thread_loop_lock(loop_);
     if (portal) {
-        // PipeWire takes the descriptor it is given; the portal keeps its own.
-        const int remote = fcntl(portalRemote_, F_DUPFD_CLOEXEC, 3);
-        core_ = remote >= 0 ? pw_context_connect_fd(context_, remote, nullptr, 0) : nullptr;
+        core_ = pw_context_connect_fd(context_, remote, nullptr, 0);
     } else {
         core_ = pw_context_connect(context_, nullptr, 0);
     }
@@ -199,10 +198,6 @@ void PipeWireCameraStream::retryLater(unsigned generation, bool serviceGone) {
     disconnectLocked();
     if (serviceGone) {
         linux_desktop::setCameraServiceMissing(true);
-        // The portal's connection went with the PipeWire that served it.
-        if (CameraPortal* portal = CameraPortal::instance()) {
-            portal->dropPipeWireRemote(portalRemote_);
-        }
     }
     scheduleRetryLocked();
 }

@@ -19,11 +19,12 @@ namespace platform::gst {
 // of each frame to `deliver` (which takes the buffer) on PipeWire's data thread and gives the
 // camera its buffer back at once.
 //
-// The stream runs on a PipeWire thread loop of its own, connected through the camera portal's
-// PipeWire connection where the portal is in use, else to the user's PipeWire. While started it
-// keeps trying: when PipeWire goes away (a restart, an upgrade) the connection is dropped and
-// made again with growing pauses, and the stream asks again for the camera by its node name,
-// which outlives the node; the desktop is told meanwhile that the camera's service is missing.
+// The stream runs on a PipeWire thread loop of its own, connected through a PipeWire connection
+// of its own from the camera portal where the portal is in use, else to the user's PipeWire. While
+// started it keeps trying: when PipeWire goes away (a restart, an upgrade) the connection is
+// dropped and made again with growing pauses, and the stream asks again for the camera by its node
+// name, which outlives the node; the desktop is told meanwhile that the camera's service is
+// missing.
 //
 // Stop and destruction tear the stream down under the loop's lock: the node leaves PipeWire's
 // data loop first, then every call the loop still had queued runs, and only then is the stream
@@ -76,9 +77,6 @@ private:
     unsigned generation_ = 0;
     std::chrono::milliseconds pause_;
     GSource* retry_ = nullptr;
-    // The portal's connection this one was made from, if any, to ask for a new one once
-    // PipeWire has dropped it.
-    int portalRemote_ = -1;
     pw_thread_loop* loop_ = nullptr;
     pw_context* context_ = nullptr;
     pw_core* core_ = nullptr;
