@@ -10,6 +10,7 @@ from cameras import PipeWireCamera
 from desktop import wait_until
 from launch_logs import answered, built
 from portal_rig import PortalRig
+from pipewire_restarts import PipeWireRestarts
 
 DIALOG = "Turn On Camera?"
 # The portal knows a program outside any sandbox by the empty application id.
@@ -64,7 +65,7 @@ class Portal:
                 if node.get("media.class") == "Stream/Input/Video"]
 
 
-class CameraPortalTest(CameraDesktopTest):
+class CameraPortalTest(CameraDesktopTest, PipeWireRestarts):
     def icon_pixels(self, program):
         icon = wait_until(program.tray_icon, "the tray icon")
         return self.desktop.pixels(icon.x, icon.y, icon.width, icon.height)
@@ -116,6 +117,11 @@ class CameraPortalTest(CameraDesktopTest):
                              built(portal.camera.name))
             self.shows_picture_through_the_portal(portal, program)
             self.assertEqual(portal.rig.camera_dialogs(), [])
+
+    def test_the_moving_picture_returns_by_itself_after_each_pipewire_restart(self):
+        with Portal(lambda rig: rig.store_camera_permission(APP_ID, "yes")) as portal, \
+                self.launch(portal.camera) as program:
+            self.restart_pipewire_under(program, portal.camera)
 
 
 if __name__ == "__main__":

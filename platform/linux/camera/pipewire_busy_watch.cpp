@@ -173,8 +173,14 @@ private:
         connection->registry_ = nullptr;
     }
 
-    // A bound client, for its full properties.
+    // A bound client, for its full properties. Made in place: a copy would destroy the proxy
+    // when the original goes.
     struct BoundClient {
+        BoundClient(PipeWireConnection* owner, std::uint32_t clientId, pw_proxy* bound)
+            : connection(owner), id(clientId), proxy(bound) {}
+        BoundClient(const BoundClient&) = delete;
+        BoundClient& operator=(const BoundClient&) = delete;
+
         PipeWireConnection* connection;
         std::uint32_t id;
         pw_proxy* proxy;
@@ -209,7 +215,7 @@ private:
             events.info = &PipeWireConnection::onClientInfo;
             return events;
         }();
-        auto bound = std::make_unique<BoundClient>(BoundClient{this, id, proxy});
+        auto bound = std::make_unique<BoundClient>(this, id, proxy);
         pw_client_add_listener(reinterpret_cast<pw_client*>(proxy), &bound->listener, &clientEvents,
                                bound.get());
         followProxy<&BoundClient::onGone>(proxy, bound->proxyListener, bound.get());
