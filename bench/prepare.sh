@@ -34,6 +34,6 @@ bench_prepare() {
     export TAVELIN_VCAM_PLUGIN_DIR=$build/tests/camera_gst/gst-plugins
     export TAVELIN_E2E_CAMERA_SOURCE=$build/bin/tavelin-test-camera-source
     export TAVELIN_E2E_GST_REGISTRY=$build/gst-registry-$name.bin
-    export PYTHONPATH=$repository/bench:$repository/tests/e2e:$repository/tests/e2e_camera
+    export PYTHONPATH=$repository/tests/session:$repository/bench:$repository/tests/e2e:$repository/tests/e2e_camera
     export PYTHONDONTWRITEBYTECODE=1
 }

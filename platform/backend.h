@@ -44,6 +44,10 @@ const DesktopBackend& desktop();
 
 // Sends a hot-key-pressed event for every registered hot key with this combination. Main thread.
 void deliverHotKeyPressed(std::uint32_t keyCode, std::uint32_t modifiers);
+// Sends a hot-key-pressed event for every combination the application has asked to register,
+// whether or not the desktop granted it: the hot key's action reached another way (a launcher's
+// action, a command). Main thread.
+void deliverRequestedHotKeysPressed();
 // Sends a hot-key-pressed event carrying `id`, registered or not, to the application target's
 // handlers; returns eventNotHandledErr when none of them handled it. Main thread.
 OSStatus deliverHotKeyEvent(EventHotKeyID id);

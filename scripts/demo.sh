@@ -13,18 +13,22 @@
 # --output-dir DIR: where the screenshots go (default: /tmp).
 #
 # The program's diagnostic lines go to standard error, the screenshots' paths and what they show
-# to standard output.
+# to standard output. The virtual desktop is a session of its own (fresh HOME and XDG directories,
+# a private session bus): the program meets none of the user's files, bus or portals.
 set -euo pipefail
 repository=$(cd "$(dirname "$0")/.." && pwd)
 
 build=$repository/build
 output_dir=/tmp
 inside=no
+in_session=no
 while [ $# -gt 0 ]; do
     case "$1" in
         --build) build=$2; shift 2 ;;
         --output-dir) output_dir=$2; shift 2 ;;
-        # The second half, run by this script itself inside the virtual camera's environment.
+        # The later stages, run by this script itself: the desktop inside its own session, and
+        # the program inside the virtual camera's environment.
+        --inside-session) in_session=yes; shift ;;
         --inside-camera) inside=yes; shift ;;
         *) echo "usage: $0 [--build DIR] [--output-dir DIR]" >&2; exit 2 ;;
     esac
@@ -93,7 +97,11 @@ output_dir=$(realpath "$output_dir")
 overlay_shot=$output_dir/tavelin-demo-overlay.png
 menu_shot=$output_dir/tavelin-demo-menu.png
 cd "$repository"
-cmake --build "$build" --target tavelin gsttavelinvcam tavelin-e2e-x11 >/dev/null
+if [ $in_session = no ]; then
+    cmake --build "$build" --target tavelin gsttavelinvcam tavelin-e2e-x11 >/dev/null
+    exec python3 "$repository/tests/session/private_session.py" "$repository/scripts/demo.sh" \
+        --inside-session --build "$build" --output-dir "$output_dir"
+fi
 
 owned() { [ "$("$build/bin/tavelin-e2e-x11" owner "$1")" != 0 ]; }
 viewable() { xwininfo -name "$1" 2>/dev/null | grep -q IsViewable; }
@@ -106,8 +114,6 @@ pids+=($!)
 wait_for "Xvfb" test -s "$display_file"
 export DISPLAY=":$(head -n1 "$display_file")"
 rm -f "$display_file"
-# The program takes this virtual screen for its desktop, whatever session runs the script.
-unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM XAUTHORITY
 
 # The program looks for the compositor and the tray as it starts: both come first.
 picom --backend xrender --config /dev/null --no-fading-openclose >/dev/null 2>&1 &

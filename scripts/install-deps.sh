@@ -29,12 +29,15 @@ packages=(
     libxcb-randr0-dev
     xdg-desktop-portal
     python3-gi
+    python3-debian
     libwayland-dev
     libwayland-bin
     wayland-protocols
     sway
     grim
     xwayland
+    mutter
+    kwin-wayland
 )
 
 missing=()

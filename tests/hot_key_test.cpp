@@ -103,4 +103,22 @@ TEST_F(HotKeyTest, HeldElsewhereTheProgramRunsWithoutIt) {
     EXPECT_FALSE(overlay().isVisible());
 }
 
+TEST_F(HotKeyTest, ReachedWithoutTheKeyboardItTogglesLikeAPressWhetherGrantedOrNot) {
+    for (const bool heldElsewhere : {false, true}) {
+        SCOPED_TRACE(heldElsewhere);
+        headless::reset();
+        if (heldElsewhere)
+            headless::occupyHotKey(platform::virtualKeyG, platform::cmdKey | platform::optionKey);
+        launchReady();
+
+        headless::pressRequestedHotKeys();
+        EXPECT_THAT(log(), ElementsAreArray(syncLines(false, true, false)));
+        EXPECT_FALSE(overlay().isVisible());
+
+        headless::pressRequestedHotKeys();
+        EXPECT_THAT(log(), ElementsAreArray(syncLines(true, true, false)));
+        EXPECT_TRUE(overlay().isVisible());
+    }
+}
+
 }  // namespace

@@ -2,13 +2,16 @@
 same camera mirrored full screen, measured side by side in one run.
 
 Each side has a virtual desktop of its own (Xvfb 1920x1080, picom, trayer, a window beneath) and
-a virtual camera of its own (the test plugin's live SMPTE bars, 1280x720 YUY2 at 30 fps, each
+a virtual camera of its own (the test plugin's live SMPTE bars at 1280x720 and 30 fps, each
 behind its own node, so the program never takes the reference for another application using
-its camera):
+its camera). Two cameras are measured, one after the other: one sending YUY2, one sending MJPEG
+(encoded by the test camera inside each measured process, alike on both sides):
 
   program    the real program, its overlay at 12 %
-  reference  gst-launch-1.0 tavelinvcamsrc ! videoflip method=horizontal-flip ! videoscale !
-             video/x-raw,width=1920,height=1080 ! videoconvert ! ximagesink
+  reference  YUY2:  gst-launch-1.0 tavelinvcamsrc ! videoflip method=horizontal-flip !
+                    videoscale ! video/x-raw,width=1920,height=1080 ! videoconvert ! ximagesink
+             MJPEG: gst-launch-1.0 tavelinvcamsrc ! jpegdec ! videoflip method=horizontal-flip !
+                    videoconvert ! ximagesink
 
 Once both show their picture and have warmed up, the CPU time each process spends over the
 measured seconds gives its share of one core; peak memory is the process's resident high-water
@@ -18,7 +21,7 @@ import subprocess
 import time
 
 from camera_desktop import launch
-from cameras import PluginCamera
+from cameras import MODE, PluginCamera
 from desktop import Desktop, die_with_parent, stop, wait_until
 from picture import CENTRE
 from side_by_side import Side, measure_side_by_side, print_side_by_side, timing
@@ -26,10 +29,19 @@ from side_by_side import Side, measure_side_by_side, print_side_by_side, timing
 BENEATH = (40, 80, 144)
 
 
-def reference_pipeline(camera, desktop):
-    argv = ["gst-launch-1.0", "-q", "tavelinvcamsrc", "node=" + camera.node, "!", "videoflip",
-            "method=horizontal-flip", "!", "videoscale", "!",
-            "video/x-raw,width=1920,height=1080", "!", "videoconvert", "!", "ximagesink"]
+# Each camera's one mode, and what the reference pipeline makes of it.
+CAMERAS = [
+    ("YUY2", MODE, ["videoflip", "method=horizontal-flip", "!", "videoscale", "!",
+                    "video/x-raw,width=1920,height=1080", "!", "videoconvert", "!",
+                    "ximagesink"]),
+    ("MJPEG", "image/jpeg,width=1280,height=720,framerate=30/1",
+     ["jpegdec", "!", "videoflip", "method=horizontal-flip", "!", "videoconvert", "!",
+      "ximagesink"]),
+]
+
+
+def reference_pipeline(camera, desktop, elements):
+    argv = ["gst-launch-1.0", "-q", "tavelinvcamsrc", "node=" + camera.node, "!"] + elements
     return subprocess.Popen(argv, env=camera.program_env(desktop.env),
                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
@@ -39,15 +51,15 @@ def shows_picture(desktop):
     return desktop.pixel(*CENTRE) != BENEATH
 
 
-def measure(seconds, warm_up):
+def measure(seconds, warm_up, mode, elements):
     with Desktop(BENEATH) as ours, Desktop(BENEATH) as theirs, \
-            PluginCamera("Tavelin Bench Camera") as our_camera, \
-            PluginCamera("Reference Bench Camera") as their_camera, \
+            PluginCamera("Tavelin Bench Camera", modes=mode) as our_camera, \
+            PluginCamera("Reference Bench Camera", modes=mode) as their_camera, \
             launch(ours, our_camera) as program:
         program.wait_for_line("B6 camera flow complete")
         program.wait_for_overlay(viewable=True)
         wait_until(lambda: shows_picture(ours), "the overlay's picture")
-        reference = reference_pipeline(their_camera, theirs)
+        reference = reference_pipeline(their_camera, theirs, elements)
         try:
             wait_until(lambda: shows_picture(theirs), "the reference's picture")
             time.sleep(warm_up)
@@ -65,16 +77,18 @@ def measure(seconds, warm_up):
     return sides
 
 
-def report(ours, theirs, seconds):
-    print("Tavelin beside the reference pipeline, %d s side by side; CPU in %% of one core"
-          % seconds)
+def report(camera, ours, theirs, seconds):
+    print("%s camera: Tavelin beside the reference pipeline, %d s side by side; CPU in %% of "
+          "one core" % (camera, seconds))
     print_side_by_side(ours, theirs, ("program", "reference", "ours/theirs"),
                        ("process", "X server", "compositor", "all three"), "process peak MiB")
 
 
 def main():
     seconds, warm_up = timing(__doc__, 20, 3.0)
-    report(*measure(seconds, warm_up), seconds)
+    for camera, mode, elements in CAMERAS:
+        report(camera, *measure(seconds, warm_up, mode, elements), seconds)
+        print()
 
 
 if __name__ == "__main__":

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole program's CPU use and peak memory beside a reference GStreamer pipeline that shows
-# the same mirrored camera video full screen, each on a virtual 1920x1080 desktop with a 1280x720,
-# 30 fps test camera, measured side by side in one run (see process_bench.py).
+# the same mirrored camera video, each on a virtual 1920x1080 desktop with a 1280x720, 30 fps test
+# camera, measured side by side in one run: a YUY2 camera, then an MJPEG one (see
+# process_bench.py).
 #
 #   bench/process/run.sh [--build DIR] [--seconds N] [--warm-up S]
 #

@@ -36,6 +36,9 @@ struct Registry {
     OpaqueEventTarget applicationTarget;
     std::vector<std::unique_ptr<OpaqueEventHandler>> handlers;
     std::vector<std::unique_ptr<OpaqueEventHotKey>> hotKeys;
+    // Every combination the application asked for, granted by the desktop or not: the desktop's
+    // other ways in press these.
+    std::vector<OpaqueEventHotKey> requested;
 };
 
 Registry& registry() {
@@ -86,6 +89,12 @@ OSStatus registerEventHotKey(std::uint32_t keyCode, std::uint32_t modifiers, Eve
                              EventHotKeyRef* outRef) {
     if (!target || !outRef)
         return paramErr;
+    auto& requested = registry().requested;
+    const bool askedBefore = std::any_of(requested.begin(), requested.end(), [&](auto& hotKey) {
+        return hotKey.keyCode == keyCode && hotKey.modifiers == modifiers;
+    });
+    if (!askedBefore)
+        requested.push_back({keyCode, modifiers, id, target});
     auto& hotKeys = registry().hotKeys;
     const bool ours = std::any_of(hotKeys.begin(), hotKeys.end(), [&](const auto& hotKey) {
         return hotKey->keyCode == keyCode && hotKey->modifiers == modifiers;
@@ -124,6 +133,7 @@ namespace backend {
 void resetSharedState() {
     registry().handlers.clear();
     registry().hotKeys.clear();
+    registry().requested.clear();
     NotificationCenter::defaultCenter().removeAllObservers();
     Application::sharedApplication().setDelegate(nullptr);
     setProcessArguments(0, nullptr);
@@ -138,6 +148,12 @@ void deliverHotKeyPressed(std::uint32_t keyCode, std::uint32_t modifiers) {
     for (const auto& hotKey : matches) {
         sendEvent(hotKey.target, {eventClassKeyboard, eventHotKeyPressed, hotKey.id});
     }
+}
+
+void deliverRequestedHotKeysPressed() {
+    const auto requested = registry().requested;
+    for (const auto& hotKey : requested)
+        sendEvent(hotKey.target, {eventClassKeyboard, eventHotKeyPressed, hotKey.id});
 }
 
 OSStatus deliverHotKeyEvent(EventHotKeyID id) {

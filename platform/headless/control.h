@@ -159,6 +159,9 @@ void occupyHotKey(std::uint32_t keyCode, std::uint32_t modifiers);
 // calling thread, which must be the main thread (in tests: the test's own thread). A combination
 // occupied by another program reaches that program, not this one.
 void pressKeys(std::uint32_t keyCode, std::uint32_t modifiers);
+// The hot key's action reached another way than the keyboard (the desktop's application actions):
+// a press of every combination the program asked for, whether or not registering it succeeded.
+void pressRequestedHotKeys();
 // Sends a hot-key-pressed event carrying `id` straight to the application target's handlers and
 // returns what they answered.
 OSStatus sendHotKeyEvent(EventHotKeyID id);

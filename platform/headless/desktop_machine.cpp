@@ -247,6 +247,10 @@ void pressKeys(std::uint32_t keyCode, std::uint32_t modifiers) {
     backend::deliverHotKeyPressed(keyCode, modifiers);
 }
 
+void pressRequestedHotKeys() {
+    backend::deliverRequestedHotKeysPressed();
+}
+
 OSStatus sendHotKeyEvent(EventHotKeyID id) {
     return backend::deliverHotKeyEvent(id);
 }

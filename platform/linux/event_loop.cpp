@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "platform/linux/application_bus/application_interface.h"
 #include "platform/linux/qt_application.h"
 #include "platform/linux/start_up.h"
 #include "platform/linux/termination_signals.h"
@@ -17,6 +18,8 @@ void runEventLoop() {
     // Not before: a signal that came during the launch sequence ends the program only once the
     // sequence is done, as Quit would.
     routeTerminationSignals();
+    // Launched: what the desktop's launchers and key bindings ask of the program can be done.
+    exportApplicationInterface();
     startUpFinished();
     app.exec();
 }

@@ -2,13 +2,12 @@
 
 #include <QApplication>
 #include <QByteArray>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "platform/common/launch_timeline.h"
 #include "platform/desktop.h"
+#include "platform/linux/application_bus/command_line.h"
 #include "platform/linux/glib_messages.h"
 #include "platform/linux/main_queue.h"
 #include "platform/linux/qt_messages.h"
@@ -46,14 +45,15 @@ ApplicationState& state() {
 void create(ApplicationState& s) {
     routeQtMessagesToSystemLog();
     routeGlibMessagesToSystemLog();
+    const Request request = requestFromArguments();
     requireX11Display();
     preventSessionBusAutolaunch();
     // Qt runs on X11 (on Wayland, through XWayland) for the tray and its menu under either
     // backend: the Wayland backend speaks to the compositor over a connection of its own, since
     // this Qt offers no access to its Wayland connection.
     qputenv("QT_QPA_PLATFORM", "xcb");
-    // Qt reads options from its argument vector; the program takes none, so Qt sees only the
-    // program's name.
+    // Qt reads options from its argument vector; the program's own are not Qt's, so Qt sees only
+    // the program's name.
     const auto& arguments = processArguments();
     s.programName = arguments.empty() ? std::string("tavelin") : arguments.front();
     s.argv[0] = s.programName.data();
@@ -76,12 +76,11 @@ void create(ApplicationState& s) {
     s.root = roots.data->root;
 
     // Before the launch goes on to the tray, the hot key or the camera: a second start on this
-    // desktop takes none of them from the first, and leaves.
-    if (!claimDesktop()) {
-        std::fputs("Tavelin already runs on this desktop; leaving it to that one.\n", stderr);
-        std::fflush(stderr);
-        std::_Exit(0);
-    }
+    // desktop takes none of them from the first, hands it the request, and leaves.
+    if (!claimDesktop())
+        passToRunningProgram(request);
+    if (request == Request::quit)
+        leaveAsNothingRuns();
 
     installXcbEventFilter(*s.app);
     mainQueueApplicationReady();

@@ -1,5 +1,6 @@
 """A virtual X desktop for the end-to-end tests: Xvfb on a free display number, the picom
-compositing manager and the trayer tray host, each stopped by its process id."""
+compositing manager and the trayer tray host, each stopped by its process id, in a session of its
+own (fresh HOME and XDG directories, a private session bus)."""
 
 import ctypes
 import os
@@ -7,6 +8,8 @@ import select
 import signal
 import subprocess
 import time
+
+from private_session import PrivateSession
 
 SCREEN_WIDTH = 1920
 SCREEN_HEIGHT = 1080
@@ -98,10 +101,13 @@ class Desktop:
         self.probe = None
         self.holder = None
         self.display = None
+        self.session = None
         self.env = None
 
     def __enter__(self):
         try:
+            self.session = PrivateSession(prefix="tavelin-e2e-desktop-")
+            self.session.start_bus()
             self._start_xvfb()
             if self.want_compositor:
                 self.start_compositor()
@@ -123,6 +129,8 @@ class Desktop:
         for process in (self.holder, self.probe):
             if process is not None and process.stdout is not None:
                 process.stdout.close()
+        if self.session is not None:
+            self.session.close()
 
     def _start_xvfb(self):
         # Xvfb picks a free display number itself and writes it to the pipe.
@@ -132,8 +140,8 @@ class Desktop:
                 ["Xvfb", "-displayfd", str(writer), "-screen", "0",
                  "%dx%dx24" % (SCREEN_WIDTH, SCREEN_HEIGHT), "+extension", "Composite",
                  "+extension", "RANDR", "-nolisten", "tcp", "-noreset"] + self.extensions,
-                pass_fds=(writer,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                preexec_fn=die_with_parent)
+                pass_fds=(writer,), env=self.session.env, stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
             os.close(writer)
             writer = None
             # Read the whole line: a write to a closed pipe would end the server.
@@ -152,10 +160,7 @@ class Desktop:
         if not number:
             raise AssertionError("Xvfb did not report a display number")
         self.display = ":" + number
-        self.env = {key: value for key, value in os.environ.items()
-                    if key not in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
-                                   "QT_QPA_PLATFORM", "XAUTHORITY")}
-        self.env["DISPLAY"] = self.display
+        self.env = dict(self.session.env, DISPLAY=self.display)
 
     def start_compositor(self):
         self.compositor = subprocess.Popen(

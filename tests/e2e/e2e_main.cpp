@@ -5,6 +5,7 @@
 // shows only as pixels); everything else is the real program.
 #include <QCoreApplication>
 #include <QSaveFile>
+#include <QStringList>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 
 #include "app/tavelin_main.h"
 #include "platform/headless/control.h"
+#include "platform/linux/tray/status_notifier_item.h"
 
 namespace {
 
@@ -30,10 +32,14 @@ void reportSessions() {
 void reportTray() {
     static QByteArray reported;
     QByteArray report;
-    for (auto* icon : qApp->findChildren<QSystemTrayIcon*>()) {
-        report += "tooltip " +
-                  icon->toolTip().replace(QLatin1Char('\n'), QStringLiteral(" | ")).toUtf8() + '\n';
-    }
+    QStringList tips;
+    for (auto* icon : qApp->findChildren<QSystemTrayIcon*>())
+        tips << icon->toolTip();
+    for (auto* item : qApp->findChildren<platform::linux_desktop::StatusNotifierItem*>())
+        tips << item->toolTip();
+    for (auto& tip : tips)
+        report +=
+            "tooltip " + tip.replace(QLatin1Char('\n'), QStringLiteral(" | ")).toUtf8() + '\n';
     if (report == reported)
         return;
     QSaveFile file(QString::fromLocal8Bit(qgetenv("TAVELIN_E2E_TRAY_REPORT")));

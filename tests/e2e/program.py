@@ -50,10 +50,10 @@ class Program:
     link to it is made there), so it looks for its icon there. `camera_start` "hangs" makes the
     camera hang in its start. With `stderr_pipe` its standard error is a pipe, read through
     `stderr`. `signal_at_load` is sent to the program by itself while its libraries load.
-    `extra_env` is added to its environment."""
+    `extra_env` is added to its environment, `arguments` to its command line."""
 
     def __init__(self, desktop, camera_access="granted", program_dir=None, camera_start="works",
-                 stderr_pipe=False, signal_at_load=None, extra_env=None):
+                 stderr_pipe=False, signal_at_load=None, extra_env=None, arguments=()):
         self.desktop = desktop
         self.workdir = tempfile.TemporaryDirectory(prefix="tavelin-e2e-")
         self.log_path = os.path.join(self.workdir.name, "stderr")
@@ -74,7 +74,8 @@ class Program:
             os.symlink(PROGRAM, program)
         with open(self.log_path, "wb") as log:
             # Started by its full path, like a desktop launcher, so it finds the icon beside it.
-            self.process = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL,
+            self.process = subprocess.Popen([program] + list(arguments), env=env,
+                                            stdout=subprocess.DEVNULL,
                                             stderr=subprocess.PIPE if stderr_pipe else log,
                                             cwd=self.workdir.name,
                                             preexec_fn=as_started_by_a_desktop)

@@ -1,5 +1,5 @@
-"""A D-Bus tray for the end-to-end tests: a session bus of its own and the StatusNotifierItem host
-tool, which can be started and stopped while the program runs; the program's item and menu are
+"""A D-Bus tray for the end-to-end tests: the StatusNotifierItem host tool on the desktop's session
+bus, which can be started and stopped while the program runs; the program's item and menu are
 read and used with gdbus, as a panel would."""
 
 import os
@@ -12,36 +12,36 @@ import time
 from desktop import die_with_parent, stop, wait_until
 
 SNI_HOST = os.environ.get("TAVELIN_E2E_SNI_HOST", "")
+DBUS_FLOOD = os.environ.get("TAVELIN_E2E_DBUS_FLOOD", "")
 MENU_ITEM = re.compile(r"\((\d+), \{([^{}]*)\}")
 LABEL = re.compile(r"'label': <'([^']*)'>")
 TOGGLE_STATE = re.compile(r"'toggle-state': <(-?\d+)>")
 
 
 class DBusTray:
-    """Use as a context manager, entered before the program starts (it sets the desktop's bus)."""
+    """Use as a context manager. The tray joins the desktop's session bus, or with `env` the
+    session bus of that environment."""
 
-    def __init__(self, desktop):
+    def __init__(self, desktop, env=None):
         self.desktop = desktop
-        self.bus = None
+        self.env = desktop.env if env is None else env
         self.host = None
         self.item = None
         self.notices = []
 
     def __enter__(self):
-        self.bus = self._start(["dbus-daemon", "--session", "--nofork", "--print-address=1"])
-        self.desktop.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.stdout.readline().strip()
         return self
 
     def __exit__(self, *exc):
         stop(self.host)
-        stop(self.bus)
 
     def _start(self, command):
-        return subprocess.Popen(command, env=self.desktop.env, stdout=subprocess.PIPE,
+        return subprocess.Popen(command, env=self.env, stdout=subprocess.PIPE,
                                 stderr=subprocess.DEVNULL, text=True, preexec_fn=die_with_parent)
 
-    def start_host(self):
-        self.host = self._start([SNI_HOST])
+    def start_host(self, hung=False):
+        """`hung`: a panel that has hung, whose services never answer a call."""
+        self.host = self._start([SNI_HOST] + (["--hung"] if hung else []))
         # Read by a thread of its own, so no line waits unseen in a buffer.
         self.host_lines = queue.Queue()
         threading.Thread(target=self._read_host, args=(self.host.stdout, self.host_lines),
@@ -92,7 +92,7 @@ class DBusTray:
     def call(self, path, *arguments):
         return subprocess.run(
             ["gdbus", "call", "--session", "--dest", self.item, "--object-path", path,
-             "--method"] + list(arguments), env=self.desktop.env, check=True,
+             "--method"] + list(arguments), env=self.env, check=True,
             capture_output=True, text=True, timeout=30).stdout
 
     def menu_items(self):
@@ -109,6 +109,17 @@ class DBusTray:
     def click(self, label):
         self.call("/MenuBar", "com.canonical.dbusmenu.Event", "--",
                   str(self.menu_items()[label][0]), "clicked", "<0>", "0")
+
+    def menu_property(self, identifier, name):
+        """One property of one menu item, as GetProperty answers it."""
+        return self.call("/MenuBar", "com.canonical.dbusmenu.GetProperty", "--", str(identifier),
+                         name).strip()
+
+    def flood(self, count):
+        """`count` calls of every kind a panel makes to the item, each reply read; what the
+        flood tool says of their answers."""
+        return subprocess.run([DBUS_FLOOD, self.item, str(count)], env=self.env, check=True,
+                              capture_output=True, text=True, timeout=600).stdout.strip()
 
     def item_property(self, name):
         return self.call("/StatusNotifierItem", "org.freedesktop.DBus.Properties.Get",

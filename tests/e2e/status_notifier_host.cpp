@@ -2,13 +2,19 @@
 // notification service beside it, as panels have. It owns org.kde.StatusNotifierWatcher and
 // org.freedesktop.Notifications on the session bus, says that a host is registered, prints
 // "ready" once it is, then "item SERVICE" for each tray item that registers and "notice BODY"
-// for each notification, until killed.
+// for each notification, until killed. With the argument "notifications", the notification
+// service alone: a desktop with no tray.
+//
+// With --hung it plays a panel that has hung: both services hold every call unanswered, and the
+// watcher still announces a new host every 200 ms, as a panel restarting in a loop would.
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QStringList>
+#include <QTimer>
 #include <QVariantMap>
 #include <cstdio>
 
@@ -35,7 +41,11 @@ public:
             "</interface>");
     }
 
+    explicit Watcher(bool hung) : hung_(hung) {}
+
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (hung_)
+            return true;
         const QString member = message.member();
         if (message.interface() == propertiesInterface && member == QLatin1String("Get")) {
             const QString name = message.arguments().value(1).toString();
@@ -71,6 +81,7 @@ private:
                 {QStringLiteral("ProtocolVersion"), 0}};
     }
 
+    bool hung_;
     QStringList items_;
 };
 
@@ -87,7 +98,11 @@ public:
             "</interface>");
     }
 
+    explicit Notifications(bool hung) : hung_(hung) {}
+
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (hung_)
+            return true;
         if (message.member() != QLatin1String("Notify"))
             return false;
         // Summary, then body.
@@ -98,6 +113,7 @@ public:
     }
 
 private:
+    bool hung_;
     uint shown_ = 0;
 };
 
@@ -105,17 +121,28 @@ private:
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    const bool hung = app.arguments().contains(QStringLiteral("--hung"));
     auto bus = QDBusConnection::sessionBus();
-    Watcher watcher;
-    Notifications notifications;
-    if (!bus.registerVirtualObject(QStringLiteral("/StatusNotifierWatcher"), &watcher) ||
-        !bus.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"),
+    Watcher watcher(hung);
+    Notifications notifications(hung);
+    const bool tray = argc < 2 || QByteArray(argv[1]) != "notifications";
+    if (!bus.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"),
                                    &notifications) ||
         !bus.registerService(QStringLiteral("org.freedesktop.Notifications")) ||
-        !bus.registerService(watcherInterface)) {
+        (tray && (!bus.registerVirtualObject(QStringLiteral("/StatusNotifierWatcher"), &watcher) ||
+                  !bus.registerService(watcherInterface)))) {
         std::fprintf(stderr, "%s: cannot serve %s on the session bus\n", argv[0],
                      qPrintable(watcherInterface));
         return 1;
+    }
+    QTimer announce;
+    if (hung) {
+        QObject::connect(&announce, &QTimer::timeout, [&bus] {
+            bus.send(QDBusMessage::createSignal(QStringLiteral("/StatusNotifierWatcher"),
+                                                watcherInterface,
+                                                QStringLiteral("StatusNotifierHostRegistered")));
+        });
+        announce.start(200);
     }
     std::printf("ready\n");
     std::fflush(stdout);

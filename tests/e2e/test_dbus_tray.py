@@ -1,7 +1,9 @@
 """On a D-Bus tray (StatusNotifierItem host), whose menus carry no widgets, the opacity is still
 set from the menu, in steps with their unit and the current one marked, and the menu still
-toggles the overlay."""
+toggles the overlay. A panel that has hung costs the program nothing but its tray."""
 
+import contextlib
+import subprocess
 import unittest
 
 from desktop import SCREEN_HEIGHT, SCREEN_WIDTH, Desktop, wait_until
@@ -11,6 +13,8 @@ from status_notifier import DBusTray
 
 BENEATH = (30, 120, 90)
 CENTRE = (SCREEN_WIDTH // 2, SCREEN_HEIGHT // 2)
+# Memory the program may keep after a flood of calls, beyond what it held before, in MB.
+FLOOD_ALLOWANCE = 5.0
 STEPS = ["3 %", "6 %", "9 %", "12 %", "20 %", "30 %", "40 %", "50 %", "60 %"]
 
 
@@ -48,6 +52,50 @@ class DBusTrayTest(unittest.TestCase):
         self.program.wait_for_overlay(viewable=False)
         self.program.wait_for_line("S0 sync on=false ready=true busy=false")
         wait_until(lambda: "Tavel: OFF" in self.tray.menu_items(), "the toggle retitled")
+
+    def test_menu_items_answer_for_each_property(self):
+        toggle = self.tray.menu_items()["Tavel: ON"][0]
+        self.assertEqual(self.tray.menu_property(toggle, "label"), "(<'Tavel: ON'>,)")
+        # Left out of the layout at its default, but it has a value.
+        self.assertEqual(self.tray.menu_property(toggle, "enabled"), "(<true>,)")
+        for identifier, name in ((999999, "label"), (toggle, "no-such-property")):
+            with self.subTest(identifier=identifier, name=name), \
+                    self.assertRaises(subprocess.CalledProcessError) as refused:
+                self.tray.menu_property(identifier, name)
+            self.assertIn("InvalidArgs", refused.exception.stderr)
+
+    def test_a_flood_of_calls_leaves_memory_where_it_was(self):
+        # The first calls make what every later one reuses.
+        self.tray.flood(2000)
+        before = resident_megabytes(self.program.process.pid)
+        self.assertEqual(self.tray.flood(20000), "replies 20000 errors 0")
+        grown = resident_megabytes(self.program.process.pid) - before
+        self.assertLess(grown, FLOOD_ALLOWANCE, "MB kept after 20,000 calls")
+
+
+def resident_megabytes(pid):
+    with open("/proc/%d/status" % pid, encoding="ascii") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024.0
+    raise AssertionError("no resident size for process %d" % pid)
+
+
+class HungPanelTest(unittest.TestCase):
+    def test_the_launch_and_the_hot_key_never_wait_for_a_hung_panel(self):
+        with contextlib.ExitStack() as stack:
+            # An XEmbed tray as well, so that a tray icon is there to be made.
+            desktop = stack.enter_context(Desktop(BENEATH))
+            tray = stack.enter_context(DBusTray(desktop))
+            tray.start_host(hung=True)
+            program = stack.enter_context(Program(desktop))
+            # Every call the panel holds lasts D-Bus's 25 s timeout, longer than any wait here:
+            # a launch or a press that waited for one would time out.
+            program.wait_for_launch()
+            program.wait_for_overlay(viewable=True)
+            for viewable in (False, True, False):
+                desktop.xdotool("key", "super+alt+g")
+                program.wait_for_overlay(viewable=viewable)
 
 
 if __name__ == "__main__":

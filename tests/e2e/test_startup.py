@@ -152,8 +152,8 @@ class DesktopStartTest(unittest.TestCase):
                     program.close()
 
     def test_without_a_session_bus_nothing_is_spawned_and_the_tray_still_works(self):
-        # The desktop's environment has no bus address; a dbus-launch in the search path tells
-        # whether anything tried to start a bus.
+        # No bus address (an empty one is none) and no bus in the runtime directory; a
+        # dbus-launch in the search path tells whether anything tried to start a bus.
         tools = tempfile.TemporaryDirectory(prefix="tavelin-e2e-tools-")
         self.addCleanup(tools.cleanup)
         spawned = os.path.join(tools.name, "spawned")
@@ -163,6 +163,7 @@ class DesktopStartTest(unittest.TestCase):
         os.chmod(launcher, 0o755)
         runtime = private_runtime_dir(self)
         program = self.launch_from(extra_env={"PATH": tools.name + ":" + os.environ["PATH"],
+                                              "DBUS_SESSION_BUS_ADDRESS": "",
                                               "XDG_RUNTIME_DIR": runtime})
         self.drawn_icon(program)
         program.choose_in_menu(*QUIT)

@@ -18,7 +18,8 @@ NORMAL = "Tavelin"
 DENIED = "Tavelin: camera denied"
 WAITING = "Tavelin: the overlay waits for a compositing manager"
 HOT_KEY_TAKEN = ("Super+Alt+G is held by another program. The tray menu still turns the overlay "
-                 "on and off.")
+                 "on and off, and so does the command tavelin --toggle, which your desktop's "
+                 "keyboard settings can bind to a key.")
 DARK_PANEL = 0x1f1f1f
 LIGHT_PANEL = 0xdcdad5
 

@@ -11,6 +11,8 @@
 //   watch-pixel X Y RRGGBB  prints "ready", then reads the pixel every millisecond until it is
 //                         no longer RRGGBB and prints the moment it saw the change, in
 //                         nanoseconds of CLOCK_MONOTONIC (for timing benchmarks)
+//   count-changes X Y MS  reads the pixel every millisecond for MS milliseconds and prints how
+//                         often it changed (frames of a moving picture, for frame-rate checks)
 //   hold-hot-key [KEY]    grabs Super+Alt+KEY (G when not given; without lock keys) as another
 //                         program would, prints "held", then "press" for each press it gets,
 //                         until killed
@@ -186,6 +188,34 @@ int watchPixel(const Display& d, int x, int y, const std::string& colour) {
     }
 }
 
+int countChanges(const Display& d, int x, int y, int milliseconds) {
+    std::uint32_t last = 0;
+    int changes = -1;
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    timespec now = start;
+    while ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000 <
+           milliseconds) {
+        auto image =
+            own(xcb_get_image_reply(d.connection,
+                                    xcb_get_image(d.connection, XCB_IMAGE_FORMAT_Z_PIXMAP, d.root,
+                                                  std::int16_t(x), std::int16_t(y), 1, 1, ~0u),
+                                    nullptr));
+        if (!image)
+            return 1;
+        const std::uint8_t* p = xcb_get_image_data(image.get());
+        const std::uint32_t pixel = std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+        if (changes < 0 || pixel != last)
+            ++changes;
+        last = pixel;
+        timespec pause{0, 1000000};
+        nanosleep(&pause, nullptr);
+        clock_gettime(CLOCK_MONOTONIC, &now);
+    }
+    std::printf("%d\n", changes);
+    return 0;
+}
+
 int focus(const Display& d) {
     auto reply =
         own(xcb_get_input_focus_reply(d.connection, xcb_get_input_focus(d.connection), nullptr));
@@ -339,6 +369,8 @@ int main(int argc, char** argv) {
         return focus(d);
     if (command == "watch-pixel" && argc == 5)
         return watchPixel(d, std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
+    if (command == "count-changes" && argc == 5)
+        return countChanges(d, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
     if (command == "hold-hot-key" && (argc == 2 || (argc == 3 && std::strlen(argv[2]) == 1)))
         return holdHotKey(d, argc == 3 ? argv[2][0] : 'g');
     if (command == "hold-selection" && argc == 3)
@@ -352,7 +384,8 @@ int main(int argc, char** argv) {
     std::fprintf(
         stderr,
         "usage: %s owner SELECTION | redirected | windows | stack | pixels X Y W H | focus | "
-        "watch-pixel X Y RRGGBB | hold-hot-key [KEY] | hold-selection NAME | property WINDOW NAME "
+        "watch-pixel X Y RRGGBB | count-changes X Y MS | hold-hot-key [KEY] | hold-selection NAME "
+        "| property WINDOW NAME "
         "| "
         "watch-writes WINDOW | mark WINDOW\n",
         argv[0]);

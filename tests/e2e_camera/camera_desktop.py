@@ -41,10 +41,12 @@ class CameraDesktopTest(unittest.TestCase):
     def launch(self, camera, **options):
         return launch(self.desktop, camera, **options)
 
-    def wait_for_picture(self, opacity):
-        wait_until(lambda: not mismatches(self.desktop, self.frame, opacity, self.BENEATH),
+    def wait_for_picture(self, opacity, frame=None):
+        """Waits for `frame` (the class's SMPTE frame when not given) on screen at `opacity`."""
+        frame = frame or self.frame
+        wait_until(lambda: not mismatches(self.desktop, frame, opacity, self.BENEATH),
                    lambda: "the camera's picture at %.2f; (point, shown, expected): %s" %
-                   (opacity, mismatches(self.desktop, self.frame, opacity, self.BENEATH)))
+                   (opacity, mismatches(self.desktop, frame, opacity, self.BENEATH)))
 
     def type_into_menu(self, program, keys, last):
         """Opens the tray menu and types `keys`, each of which changes what the menu shows (a

@@ -1,20 +1,25 @@
 """Virtual cameras for the real program, each a live SMPTE-bars picture in one mode: the test
 plugin's camera behind a stand-in device node, and a camera node served by a private PipeWire.
-Every process started here is stopped by its process id."""
+Each camera runs in a session of its own (fresh HOME and XDG directories, and for PipeWire a
+private session bus). Every process started here is stopped by its process id."""
 
 import os
 import select
-import shutil
 import subprocess
-import tempfile
 
 from desktop import die_with_parent, stop, wait_until
+from private_session import PrivateSession
 
 PLUGIN_DIR = os.environ.get("TAVELIN_VCAM_PLUGIN_DIR", "")
 REGISTRY = os.environ.get("TAVELIN_E2E_GST_REGISTRY", "")
 VIEWER = os.environ.get("TAVELIN_E2E_CAMERA_VIEWER", "")
 SOURCE = os.environ.get("TAVELIN_E2E_CAMERA_SOURCE", "")
 MODE = "video/x-raw,format=YUY2,width=1280,height=720,framerate=30/1"
+# What the program's system log says before the mode it captures with.
+MODE_LINE = " camera: mode "
+# Where the machine has no system log, the program's goes to the camera's runtime directory,
+# where a test can read it.
+LOG_READABLE = not os.path.exists("/dev/log")
 # Feature ranks that keep the machine's own cameras away from the program: a developer's webcam
 # must not stand in for a test camera, nor turn "no camera" into one.
 WITHOUT_V4L2 = "v4l2deviceprovider:NONE"
@@ -24,6 +29,20 @@ NO_HARDWARE = """alsa_monitor.enabled = false
 v4l2_monitor.enabled = false
 libcamera_monitor.enabled = false
 """
+
+
+def without_plugin(camera, library):
+    """Environment for a program that finds every installed GStreamer plugin but `library`
+    (e.g. "libgstjpeg.so"), as on a machine without it, with a registry of its own."""
+    installed = subprocess.run(["pkg-config", "--variable=pluginsdir", "gstreamer-1.0"],
+                               check=True, capture_output=True, text=True).stdout.strip()
+    plugins = os.path.join(camera.scratch, "plugins")
+    os.mkdir(plugins)
+    for name in os.listdir(installed):
+        if name.endswith(".so") and name != library:
+            os.symlink(os.path.join(installed, name), os.path.join(plugins, name))
+    return {"GST_PLUGIN_SYSTEM_PATH_1_0": plugins,
+            "GST_REGISTRY": os.path.join(camera.scratch, "registry.bin")}
 
 
 def start(argv, env):
@@ -36,15 +55,12 @@ class Camera:
 
     def __init__(self, name):
         self.name = name
-        self.scratch = tempfile.mkdtemp(prefix="tavelin-e2e-camera-")
-        self.runtime = os.path.join(self.scratch, "runtime")
-        os.mkdir(self.runtime, 0o700)
-        self.processes = []
         # Only the cameras made here: no PipeWire of the session running the tests.
-        self.env = {key: value for key, value in os.environ.items()
-                    if key not in ("PIPEWIRE_REMOTE", "PIPEWIRE_RUNTIME_DIR",
-                                   "DBUS_SESSION_BUS_ADDRESS")}
-        self.env.update(GST_REGISTRY=REGISTRY, XDG_RUNTIME_DIR=self.runtime,
+        self.session = PrivateSession(prefix="tavelin-e2e-camera-")
+        self.scratch = self.session.scratch
+        self.runtime = self.session.runtime
+        self.processes = []
+        self.env = dict(self.session.env, GST_REGISTRY=REGISTRY,
                         GST_PLUGIN_FEATURE_RANK=WITHOUT_SYSTEM_CAMERAS)
 
     def program_env(self, base):
@@ -65,7 +81,7 @@ class Camera:
     def close(self):
         for process in reversed(self.processes):
             stop(process)
-        shutil.rmtree(self.scratch, ignore_errors=True)
+        self.session.close()
 
     def __enter__(self):
         return self
@@ -75,22 +91,41 @@ class Camera:
 
 
 class PluginCamera(Camera):
-    """The test plugin's camera: it exists while its node (a file holding the mode) does, and a
-    process holding the node open is another application using the camera. Without `plugged`
-    there is no camera at all; removing the node unplugs it."""
+    """The test plugin's camera: it exists while its node (a file holding its modes, as caps in
+    the order V4L2 lists them) does, and a process holding the node open is another application
+    using the camera. Without `plugged` there is no camera at all; removing the node unplugs it.
+    `picture` "steps" makes a picture that changes every frame, for counting frames on screen."""
 
-    def __init__(self, name="Tavelin E2E Camera", plugged=True):
+    def __init__(self, name="Tavelin E2E Camera", plugged=True, modes=MODE, picture=None):
         super().__init__(name)
         self.node = os.path.join(self.scratch, "video0")
         self.env.update(GST_PLUGIN_PATH=PLUGIN_DIR, TAVELIN_VCAM_NODE=self.node,
                         TAVELIN_VCAM_NAME=name)
+        if picture:
+            self.env["TAVELIN_VCAM_PICTURE"] = picture
         if plugged:
-            with open(self.node, "w", encoding="ascii") as node:
-                node.write(MODE + "\n")
+            # Whole, as a device node appears: the camera's modes are read when it does.
+            written = self.node + ".new"
+            with open(written, "w", encoding="ascii") as node:
+                node.write(modes + "\n")
+            os.replace(written, self.node)
 
     def camera_keys(self):
-        return super().camera_keys() + ["GST_PLUGIN_PATH", "TAVELIN_VCAM_NODE",
-                                        "TAVELIN_VCAM_NAME"]
+        return super().camera_keys() + [key for key in ("GST_PLUGIN_PATH", "TAVELIN_VCAM_NODE",
+                                                        "TAVELIN_VCAM_NAME",
+                                                        "TAVELIN_VCAM_PICTURE")
+                                        if key in self.env]
+
+    def logged_mode(self):
+        """The mode the program's log says it captures with; None while it has said none. Only
+        where the machine has no system log of its own (see LOG_READABLE)."""
+        try:
+            with open(os.path.join(self.runtime, "tavelin.log"), encoding="utf-8") as log:
+                modes = [line.split(MODE_LINE, 1)[1] for line in log.read().splitlines()
+                         if MODE_LINE in line]
+        except FileNotFoundError:
+            return None
+        return modes[-1] if modes else None
 
     def take(self):
         """Another application opens the camera and streams from it until stopped."""
@@ -125,20 +160,12 @@ class PipeWireCamera(Camera):
         wait_until(self._offered, "the PipeWire camera node")
 
     def _start_server(self, bus):
-        config = os.path.join(self.scratch, "config", "wireplumber", "main.lua.d")
+        config = os.path.join(self.env["XDG_CONFIG_HOME"], "wireplumber", "main.lua.d")
         os.makedirs(config)
         with open(os.path.join(config, "51-no-hardware.lua"), "w", encoding="ascii") as file:
             file.write(NO_HARDWARE)
-        address = bus or "unix:path=" + os.path.join(self.runtime, "bus")
-        self.env.update(XDG_CONFIG_HOME=os.path.join(self.scratch, "config"),
-                        XDG_STATE_HOME=os.path.join(self.scratch, "state"),
-                        DBUS_SESSION_BUS_ADDRESS=address,
+        self.env.update(DBUS_SESSION_BUS_ADDRESS=bus or self.session.start_bus(),
                         GST_PLUGIN_FEATURE_RANK=WITHOUT_V4L2)
-        if not bus:
-            self.run("dbus-daemon", "--session", "--nofork", "--nopidfile",
-                     "--address=" + address)
-            wait_until(lambda: os.path.exists(os.path.join(self.runtime, "bus")),
-                       "the session bus")
         self.run("pipewire")
         wait_until(lambda: os.path.exists(os.path.join(self.runtime, "pipewire-0")), "PipeWire")
         self.run("wireplumber")

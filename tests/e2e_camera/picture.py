@@ -21,15 +21,15 @@ CORNERS = [(0, 0), (0, SCREEN_HEIGHT - 1), (SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1)
 
 
 class Frame:
-    """One camera frame, BGRA."""
+    """One camera frame in `mode` (raw video caps), BGRA."""
 
-    def __init__(self):
-        fields = dict(field.split("=") for field in MODE.split(",")[1:])
+    def __init__(self, mode=MODE):
+        fields = dict(field.split("=") for field in mode.split(",")[1:])
         self.width, self.height = int(fields["width"]), int(fields["height"])
         env = dict(os.environ, GST_REGISTRY=REGISTRY)
         with tempfile.NamedTemporaryFile(prefix="tavelin-e2e-frame-") as file:
             subprocess.run(["gst-launch-1.0", "-q", "videotestsrc", "pattern=smpte",
-                            "num-buffers=1", "!", MODE, "!", "videoconvert", "!",
+                            "num-buffers=1", "!", mode, "!", "videoconvert", "!",
                             "video/x-raw,format=BGRA", "!", "filesink", "location=" + file.name],
                            env=env, check=True, timeout=60)
             self.data = file.read()

@@ -1,12 +1,10 @@
 """No camera, or a camera that goes away while it streams: the program stays usable, and takes
 the camera up again when it returns."""
 
-import os
-import subprocess
 import unittest
 
 from camera_desktop import CameraDesktopTest
-from cameras import PipeWireCamera, PluginCamera
+from cameras import PipeWireCamera, PluginCamera, without_plugin
 from desktop import stop, wait_until
 from picture import CENTRE, POINTS
 
@@ -102,16 +100,8 @@ class CameraLossTest(CameraDesktopTest):
 
     def test_a_pipeline_that_cannot_be_built_counts_as_a_refused_camera(self):
         # GStreamer's video converter is not installed: no picture could ever be shown.
-        installed = subprocess.run(["pkg-config", "--variable=pluginsdir", "gstreamer-1.0"],
-                                   check=True, capture_output=True, text=True).stdout.strip()
         with PluginCamera() as camera:
-            plugins = os.path.join(camera.scratch, "plugins")
-            os.mkdir(plugins)
-            for name in os.listdir(installed):
-                if name.endswith(".so") and name != "libgstvideoconvertscale.so":
-                    os.symlink(os.path.join(installed, name), os.path.join(plugins, name))
-            without_converter = {"GST_PLUGIN_SYSTEM_PATH_1_0": plugins,
-                                 "GST_REGISTRY": os.path.join(camera.scratch, "registry.bin")}
+            without_converter = without_plugin(camera, "libgstvideoconvertscale.so")
             with self.launch(camera, extra_env=without_converter) as program:
                 program.wait_for_line("CAMERA_DENIED called")
                 self.assertEqual(program.lines(), [

@@ -11,6 +11,7 @@ from desktop import wait_until
 from launch_logs import answered, built
 from portal_rig import PortalRig
 from pipewire_restarts import PipeWireRestarts
+from status_notifier import DBusTray
 
 DIALOG = "Turn On Camera?"
 # The portal knows a program outside any sandbox by the empty application id.
@@ -117,6 +118,58 @@ class CameraPortalTest(CameraDesktopTest, PipeWireRestarts):
                              built(portal.camera.name))
             self.shows_picture_through_the_portal(portal, program)
             self.assertEqual(portal.rig.camera_dialogs(), [])
+
+    def test_a_portal_that_dies_with_the_dialog_open(self):
+        """Back again, it is asked again and its answer counts; gone for good, the flow ends as
+        a failure the tooltip explains, within the time the portal is given to return. The tray
+        is a D-Bus one on the portal's bus, whose tooltip can be read."""
+        for comes_back in (True, False):
+            with self.subTest(comes_back=comes_back), \
+                    Portal(lambda rig: rig.hold_camera_dialogs()) as portal, \
+                    DBusTray(self.desktop, env=portal.rig.env) as tray:
+                tray.start_host()
+                with self.launch(portal.camera) as program:
+                    tray.wait_for_item()
+                    program.wait_for_line("C1 calling requestAccess")
+                    wait_until(lambda: portal.rig.camera_dialogs() == [DIALOG], "the dialog")
+                    portal.rig.stop_frontend()
+                    if comes_back:
+                        portal.rig.start_frontend()
+                        wait_until(lambda: portal.rig.camera_dialogs() == [DIALOG, DIALOG],
+                                   "the dialog asked again")
+                        portal.rig.set_camera_answer(True)
+                        portal.rig.release_camera_dialogs()
+                        program.wait_for_line("S1 sync done", 2)
+                        self.assertEqual(program.lines(),
+                                         answered(True) + built(portal.camera.name))
+                        self.shows_picture_through_the_portal(portal, program)
+                    else:
+                        wait_until(lambda: "CAMERA_DENIED called" in program.lines(),
+                                   "the flow to fail", timeout=30)
+                        self.assertEqual(program.lines(),
+                                         answered(False) + ["CAMERA_DENIED called"])
+                        wait_until(lambda: "did not come back" in tray.item_property("ToolTip"),
+                                   lambda: "the reason in the tooltip: %s" %
+                                   tray.item_property("ToolTip"))
+                        self.assertIsNone(program.overlay())
+    def test_a_hung_portal_is_waited_for_off_the_main_thread_and_not_gone_around(self):
+        """A frontend that holds every call: the user's answers are the portal's, so the camera
+        is not reached around it, and the flow ends as a failure the tooltip explains once the
+        calls time out, while the program goes on answering its tray."""
+        with Portal() as portal, DBusTray(self.desktop, env=portal.rig.env) as tray:
+            tray.start_host()
+            portal.rig.hang_frontend()
+            with self.launch(portal.camera) as program:
+                tray.wait_for_item()
+                program.wait_for_line("C1 calling requestAccess")
+                self.assertIn("Opacity", tray.menu_items())
+                # Each call the portal holds is given up after 10 s.
+                wait_until(lambda: "CAMERA_DENIED called" in program.lines(),
+                           lambda: "the flow to fail; log so far: %r" % program.lines(),
+                           timeout=90)
+                self.assertEqual(program.lines(), answered(False) + ["CAMERA_DENIED called"])
+                self.assertIn("does not answer", tray.item_property("ToolTip"))
+                self.assertIsNone(program.overlay())
 
     def test_the_moving_picture_returns_by_itself_after_each_pipewire_restart(self):
         with Portal(lambda rig: rig.store_camera_permission(APP_ID, "yes")) as portal, \

@@ -32,6 +32,7 @@ expected=(
     usr/share/metainfo/$app_id.metainfo.xml
     usr/share/icons/hicolor/scalable/apps/$app_id.svg
     usr/share/man/man1/tavelin.1.gz
+    usr/share/doc/tavelin/copyright
 )
 for size in 16 22 24 32 48 64 128 256; do
     expected+=("usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png")
@@ -60,11 +61,44 @@ appstreamcli validate --no-net "$root/usr/share/metainfo/$app_id.metainfo.xml" >
     fail "appstreamcli validate failed: $(appstreamcli validate --no-net \
         "$root/usr/share/metainfo/$app_id.metainfo.xml" 2>&1)"
 
+# Read with the libraries made for them: GLib's key files for the desktop entry, python-debian for
+# the copyright file. The distribution's own interpreter has both.
+/usr/bin/python3 - "$root" "$app_id" <<'CHECK' || fail "the desktop entry's actions or the licence"
+import sys
+import xml.etree.ElementTree as ElementTree
+
+from debian.copyright import Copyright
+from gi.repository import GLib
+
+root, app_id = sys.argv[1:]
+entry = GLib.KeyFile()
+entry.load_from_file(root + "/usr/share/applications/%s.desktop" % app_id, GLib.KeyFileFlags.NONE)
+actions = {name: (entry.get_string("Desktop Action " + name, "Name"),
+                  entry.get_string("Desktop Action " + name, "Exec"))
+           for name in entry.get_string_list("Desktop Entry", "Actions")}
+expected = {"toggle": ("Show or Hide Overlay", "tavelin --toggle"),
+            "quit": ("Quit", "tavelin --quit")}
+assert actions == expected, actions
+
+with open(root + "/usr/share/doc/tavelin/copyright", encoding="utf-8") as file:
+    copyright = Copyright(file, strict=True)
+files = copyright.find_files_paragraph("usr/libexec/tavelin/tavelin")
+assert files is not None and "The Tavelin developers" in files.copyright, files
+assert files.license.synopsis == "GPL-3+", files.license
+licence = [paragraph for paragraph in copyright.all_license_paragraphs()
+           if paragraph.license.synopsis == "GPL-3+"]
+assert licence and "/usr/share/common-licenses/GPL-3" in licence[0].license.text, licence
+
+metainfo = ElementTree.parse(root + "/usr/share/metainfo/%s.metainfo.xml" % app_id)
+assert metainfo.findtext("project_license") == "GPL-3.0-or-later"
+CHECK
+
 cd "$repository/tests/package"
 env PATH="$root/usr/bin:$PATH" TAVELIN_PACKAGE_ROOT="$root" TAVELIN_E2E_PROGRAM=tavelin \
     TAVELIN_E2E_PROBE="$build/bin/tavelin-e2e-probe" TAVELIN_E2E_X11="$build/bin/tavelin-e2e-x11" \
     TAVELIN_VCAM_PLUGIN_DIR="$build/tests/camera_gst/gst-plugins" \
     TAVELIN_E2E_GST_REGISTRY="$scratch/gst-registry.bin" \
-    PYTHONPATH="$repository/tests/e2e:$repository/tests/e2e_camera" PYTHONDONTWRITEBYTECODE=1 \
+    PYTHONPATH="$repository/tests/session:$repository/tests/e2e:$repository/tests/e2e_camera" \
+    PYTHONDONTWRITEBYTECODE=1 \
     python3 -m unittest -v test_installed_program
 echo "package checked: $deb"

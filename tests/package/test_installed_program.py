@@ -2,10 +2,12 @@
 the search path: started by its bare command name, as a shell or a desktop launcher starts it."""
 
 import os
+import subprocess
 import unittest
 
 from camera_desktop import CameraDesktopTest
 from cameras import PluginCamera
+from program import as_started_by_a_desktop
 
 ROOT = os.environ.get("TAVELIN_PACKAGE_ROOT", "")
 # Menu rows from the top: the toggle, the opacity row, Quit (separators are skipped).
@@ -32,6 +34,26 @@ class InstalledProgramTest(CameraDesktopTest):
             program.wait_for_overlay(viewable=False)
 
             program.choose_in_menu(*QUIT)
+            self.assertEqual(program.wait_for_exit(), 0)
+            self.assertEqual(program.lines()[-1], "WILL_TERMINATE")
+
+    def test_the_desktop_entrys_actions_start_toggle_and_quit_it(self):
+        """The actions' commands, as the desktop entry gives them (check-package.sh reads them
+        from it), by their bare command name."""
+        with PluginCamera() as camera, self.launch(camera, arguments=["--toggle"]) as program:
+            program.wait_for_overlay(viewable=True)
+            self.wait_for_picture(0.12)
+
+            def run(*arguments):
+                result = subprocess.run(["tavelin"] + list(arguments), env=program.desktop.env,
+                                        capture_output=True, text=True, timeout=60,
+                                        preexec_fn=as_started_by_a_desktop)
+                self.assertEqual((result.returncode, result.stderr), (0, ""))
+
+            run("--toggle")
+            program.wait_for_line("S0 sync on=false ready=true busy=false")
+            program.wait_for_overlay(viewable=False)
+            run("--quit")
             self.assertEqual(program.wait_for_exit(), 0)
             self.assertEqual(program.lines()[-1], "WILL_TERMINATE")
 

@@ -1,7 +1,7 @@
 """A desktop's access-dialog and lockdown backend for the portal frontend, driven by the tests.
 
 The dialog ("Turn On Camera?" for the camera portal) is answered as the test said, without
-showing anything; the lockdown's disable-camera is what the test set. The test reaches it on the
+showing anything, or held open until the test answers; the lockdown's disable-camera is what the test set. The test reaches it on the
 same bus, at CONTROL_PATH, and can ask which dialogs were shown."""
 
 import sys
@@ -42,6 +42,10 @@ INTERFACES = Gio.DBusNodeInfo.new_for_xml("""
     <method name="SetAnswer">
       <arg type="u" name="response" direction="in"/>
     </method>
+    <!-- dialogs stay open, as while the user reads them -->
+    <method name="Hold"/>
+    <!-- answers the open dialogs, and those to come, with the answer set -->
+    <method name="Release"/>
     <method name="SetCameraDisabled">
       <arg type="b" name="disabled" direction="in"/>
     </method>
@@ -59,6 +63,8 @@ class Backend:
         self.answer = 0
         self.camera_disabled = False
         self.dialogs = []
+        self.holding = False
+        self.held = []
         connection.register_object(
             PORTAL_PATH, INTERFACES.lookup_interface("org.freedesktop.impl.portal.Access"),
             self.access_call, None, None)
@@ -71,7 +77,10 @@ class Backend:
     def access_call(self, connection, sender, path, interface, method, args, invocation):
         _, _, _, title, _, _, _ = args.unpack()
         self.dialogs.append(title)
-        invocation.return_value(GLib.Variant("(ua{sv})", (self.answer, {})))
+        if self.holding:
+            self.held.append(invocation)
+        else:
+            invocation.return_value(GLib.Variant("(ua{sv})", (self.answer, {})))
 
     def get_lockdown(self, connection, sender, path, interface, name):
         return GLib.Variant("b", self.camera_disabled if name == "disable-camera" else False)
@@ -79,6 +88,15 @@ class Backend:
     def control_call(self, connection, sender, path, interface, method, args, invocation):
         if method == "SetAnswer":
             (self.answer,) = args.unpack()
+            invocation.return_value(None)
+        elif method == "Hold":
+            self.holding = True
+            invocation.return_value(None)
+        elif method == "Release":
+            self.holding = False
+            for held in self.held:
+                held.return_value(GLib.Variant("(ua{sv})", (self.answer, {})))
+            self.held = []
             invocation.return_value(None)
         elif method == "SetCameraDisabled":
             (self.camera_disabled,) = args.unpack()

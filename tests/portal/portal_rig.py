@@ -1,7 +1,8 @@
 """The real desktop portal frontend on a private session bus (or a desktop's), with the fake
-global-shortcuts backend and, when asked, the fake camera-access backend behind it. Every process
-is stopped by its process id, including the services the bus starts on the frontend's behalf
-(the permission store).
+global-shortcuts backend and, when asked, the fake camera-access backend behind it, in a session
+of its own: fresh HOME and XDG directories, and only the backends offered here. Every process is
+stopped by its process id, including the services the bus starts on the frontend's behalf (the
+permission store).
 
     with PortalRig() as portal:
         env["DBUS_SESSION_BUS_ADDRESS"] = portal.address
@@ -16,10 +17,10 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
 from gi.repository import Gio, GLib
+from private_session import PrivateSession, service_directory
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FRONTEND = "/usr/libexec/xdg-desktop-portal"
@@ -31,7 +32,8 @@ CAMERA_BACKEND_NAME = "org.freedesktop.impl.portal.desktop.tavelintestcamera"
 CAMERA_CONTROL_PATH = "/org/tavelin/test/CameraAccess"
 CAMERA_CONTROL_INTERFACE = "org.tavelin.test.CameraAccessControl"
 PORTAL_NAME = "org.freedesktop.portal.Desktop"
-# The services the frontend may start through the bus.
+# The services the frontend may have the bus start: the machine's, each offered to the bus by a
+# copy of its service file in the session's service directory.
 ACTIVATABLE = ["org.freedesktop.impl.portal.PermissionStore.service"]
 # What the frontend may have a shared bus start, by the services' bus names.
 ACTIVATED_NAMES = ["org.freedesktop.impl.portal.PermissionStore",
@@ -54,9 +56,9 @@ def wait_until(condition, what, timeout=15.0, interval=0.05):
         time.sleep(interval)
 
 
-def stop_pid(pid, process=None):
+def stop_pid(pid, process=None, sig=signal.SIGTERM):
     try:
-        os.kill(pid, signal.SIGTERM)
+        os.kill(pid, sig)
     except ProcessLookupError:
         return
     if process is not None:
@@ -82,10 +84,13 @@ class PortalRig:
     """`frontend`: run the portal frontend at once (else `start_frontend` does, for a test that
     first starts what the frontend needs, such as PipeWire); `shortcuts`: offer it the fake
     global-shortcuts backend; `camera_access`: offer it the fake access-dialog and lockdown
-    backend; `bus`: the address of a session bus to join (a desktop's) instead of a bus of its
-    own."""
+    backend; `bus`: the address of a session bus to join (a desktop's, whose environment is
+    `env`) instead of a bus of its own."""
 
     def __init__(self, frontend=True, shortcuts=True, env=None, camera_access=False, bus=None):
+        if bus and env is None:
+            # The services the frontend needs go where that desktop's bus finds them.
+            raise ValueError("a desktop's bus needs the desktop's environment")
         self.shared_bus = bus
         self.names_before = set()
         self.want_frontend = frontend
@@ -93,8 +98,8 @@ class PortalRig:
         self.want_camera_access = camera_access
         self.camera_backend = None
         self.base_env = dict(os.environ if env is None else env)
+        self.session = None
         self.dir = None
-        self.bus = None
         self.backend = None
         self.frontend = None
         self.connection = None
@@ -103,7 +108,8 @@ class PortalRig:
 
     def __enter__(self):
         try:
-            self.dir = tempfile.mkdtemp(prefix="tavelin-portal-")
+            self.session = PrivateSession(self.base_env, prefix="tavelin-portal-")
+            self.dir = self.session.scratch
             self._start_bus()
             if self.want_shortcuts:
                 self._start_backend()
@@ -117,81 +123,43 @@ class PortalRig:
         return self
 
     def __exit__(self, *exc):
+        if self.frontend is not None and self.frontend.poll() is None:
+            # A hung frontend ends like the others once it runs again.
+            os.kill(self.frontend.pid, signal.SIGCONT)
         for process in (self.frontend, self.backend, self.camera_backend):
             if process is not None and process.poll() is None:
                 stop_pid(process.pid, process)
         if self.connection is not None:
-            for pid in self._activated_pids():
-                stop_pid(pid)
+            if self.shared_bus:
+                for pid in self._activated_pids():
+                    stop_pid(pid)
             self.connection.close_sync(None)
-        if self.bus is not None and self.bus.poll() is None:
-            stop_pid(self.bus.pid, self.bus)
-        for process in (self.backend, self.camera_backend, self.bus):
+        for process in (self.backend, self.camera_backend):
             if process is not None:
                 process.stdout.close()
-        if self.dir is not None:
-            shutil.rmtree(self.dir, ignore_errors=True)
+        if self.session is not None:
+            # With a bus of its own, the bus and what it started.
+            self.session.close()
 
     # --- set-up ---
 
     def _path(self, name):
         return os.path.join(self.dir, name)
 
-    def _directory(self, name):
-        path = self._path(name)
-        os.makedirs(path, exist_ok=True)
-        return path
-
     def _start_bus(self):
-        self.env = {key: value for key, value in self.base_env.items()
-                    if key not in ("DBUS_SESSION_BUS_ADDRESS", "XDG_DESKTOP_PORTAL_DIR")}
-        self.env.update({
-            "XDG_CURRENT_DESKTOP": DESKTOP,
-            "XDG_DATA_HOME": self._directory("data"),
-            "XDG_CONFIG_HOME": self._directory("config"),
-            "XDG_CACHE_HOME": self._directory("cache"),
-            "XDG_DESKTOP_PORTAL_DIR": self._directory("portals"),
-            "GIO_USE_VFS": "local",
-        })
-        if self.shared_bus:
-            self.address = self.shared_bus
-        else:
-            self._start_bus_daemon()
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = self.address
+        # A desktop's bus starts services from that desktop's session.
+        services = (service_directory(self.base_env) if self.shared_bus else
+                    self.session.services)
+        for name in ACTIVATABLE:
+            shutil.copy(os.path.join("/usr/share/dbus-1/services", name), services)
+        self.address = self.shared_bus or self.session.start_bus()
+        self.env = dict(self.session.env, XDG_CURRENT_DESKTOP=DESKTOP, GIO_USE_VFS="local",
+                        DBUS_SESSION_BUS_ADDRESS=self.address)
         self.connection = Gio.DBusConnection.new_for_address_sync(
             self.address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT |
             Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
         if self.shared_bus:
             self.names_before = {name for name in ACTIVATED_NAMES if self._has_owner(name)}
-
-    def _start_bus_daemon(self):
-        services = self._directory("services")
-        for name in ACTIVATABLE:
-            shutil.copy(os.path.join("/usr/share/dbus-1/services", name), services)
-        config = self._path("bus.conf")
-        with open(config, "w") as file:
-            file.write("""<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=%s</listen>
-  <auth>EXTERNAL</auth>
-  <servicedir>%s</servicedir>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-""" % (self._path("bus"), services))
-        self.bus = subprocess.Popen(
-            ["dbus-daemon", "--nofork", "--print-address=1", "--config-file=" + config],
-            env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
-            preexec_fn=die_with_parent)
-        ready, _, _ = select.select([self.bus.stdout], [], [], 30)
-        self.address = self.bus.stdout.readline().strip() if ready else ""
-        if not self.address:
-            raise AssertionError("dbus-daemon did not start")
 
     def _start_backend(self):
         with open(os.path.join(self.env["XDG_DESKTOP_PORTAL_DIR"], DESKTOP + ".portal"),
@@ -226,6 +194,15 @@ class PortalRig:
     def start_frontend(self):
         self._start_frontend()
 
+    def hang_frontend(self):
+        """The frontend hangs (SIGSTOP): it keeps its name on the bus and answers nothing."""
+        os.kill(self.frontend.pid, signal.SIGSTOP)
+
+    def stop_frontend(self):
+        """The frontend dies (SIGKILL), as in a crash, taking its pending requests with it."""
+        stop_pid(self.frontend.pid, self.frontend, signal.SIGKILL)
+        wait_until(lambda: not self._has_owner(PORTAL_NAME), "the portal frontend to leave")
+
     def _start_frontend(self):
         with open(self._path("frontend.log"), "w") as log:
             self.frontend = subprocess.Popen([FRONTEND], env=self.env, stdout=subprocess.DEVNULL,
@@ -244,15 +221,10 @@ class PortalRig:
         return self._call_bus("NameHasOwner", GLib.Variant("(s)", (name,)), "(b)")
 
     def _activated_pids(self):
-        """The processes the bus started for the frontend. On a bus of our own that is every
-        client left but us; on a shared bus, the owners of the services the frontend uses that
-        were not running before."""
-        if self.shared_bus:
-            names = [name for name in ACTIVATED_NAMES
-                     if name not in self.names_before and self._has_owner(name)]
-        else:
-            names = [name for name in self._call_bus("ListNames", None, "(as)")
-                     if name.startswith(":")]
+        """The processes a shared bus started for the frontend: the owners of the services the
+        frontend uses that were not running before."""
+        names = [name for name in ACTIVATED_NAMES
+                 if name not in self.names_before and self._has_owner(name)]
         pids = set()
         for name in names:
             try:
@@ -298,6 +270,14 @@ class PortalRig:
     def set_camera_answer(self, granted):
         """How the user answers the access dialog."""
         self._camera_control("SetAnswer", GLib.Variant("(u)", (0 if granted else 1,)))
+
+    def hold_camera_dialogs(self):
+        """Access dialogs stay open until `release_camera_dialogs`."""
+        self._camera_control("Hold")
+
+    def release_camera_dialogs(self):
+        """Answers the open access dialogs, and those to come, as `set_camera_answer` said."""
+        self._camera_control("Release")
 
     def set_camera_disabled(self, disabled):
         """The lockdown's disable-camera; the frontend reads it when it starts."""

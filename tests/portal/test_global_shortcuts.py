@@ -85,12 +85,17 @@ class GlobalShortcutsTest(unittest.TestCase):
             pass
 
     def test_without_the_portal_there_is_no_hot_key(self):
+        # With a bus, the portal is asked without waiting: the hot keys count as registered
+        # until its answer comes.
+        asked = [REGISTERED % 1, REGISTERED % 2, TOLD]
         cases = [
-            ("no session bus", dict(frontend=False, shortcuts=False), False),
-            ("a bus without the portal", dict(frontend=False, shortcuts=False), True),
-            ("a portal without global shortcuts", dict(frontend=True, shortcuts=False), True),
+            ("no session bus", dict(frontend=False, shortcuts=False), False,
+             [TOLD, NOT_REGISTERED % 1, NOT_REGISTERED % 2]),
+            ("a bus without the portal", dict(frontend=False, shortcuts=False), True, asked),
+            ("a portal without global shortcuts", dict(frontend=True, shortcuts=False), True,
+             asked),
         ]
-        for name, options, bus in cases:
+        for name, options, bus, expected in cases:
             with self.subTest(name):
                 rig = self.portal(**options)
                 env = dict(rig.env)
@@ -98,8 +103,7 @@ class GlobalShortcutsTest(unittest.TestCase):
                     del env["DBUS_SESSION_BUS_ADDRESS"]
                     env.pop("DISPLAY", None)
                 probe = self.start(rig, env)
-                self.assertEqual([probe.line(), probe.line(), probe.line()],
-                                 [TOLD, NOT_REGISTERED % 1, NOT_REGISTERED % 2])
+                self.assertEqual([probe.line() for _ in expected], expected)
 
     def test_each_activation_is_one_press_on_the_main_thread(self):
         rig = self.portal()
@@ -130,6 +134,26 @@ class GlobalShortcutsTest(unittest.TestCase):
         rig.activate(declined, "toggle")
         rig.activate(sessions[MARKER_TRIGGER], "toggle")
         self.assertEqual(probe.line(), "pressed 2 main-thread")
+
+    def test_a_portal_that_dies_takes_the_shortcut_along_until_it_is_back(self):
+        """Back again, the session and the binding are made anew and the hot key works; gone for
+        good, the program is told within the time the portal is given to return."""
+        for comes_back in (True, False):
+            with self.subTest(comes_back=comes_back):
+                rig = self.portal()
+                probe = self.start(rig)
+                self.assertEqual([probe.line(), probe.line()], [REGISTERED % 1, REGISTERED % 2])
+                self.sessions_by_trigger(rig)
+                rig.stop_frontend()
+                if comes_back:
+                    rig.start_frontend()
+                    bindings = wait_until(lambda: len(rig.bindings()) == 4 and rig.bindings(),
+                                          "both shortcuts to be bound again")
+                    renewed = {trigger: session for session, _, _, trigger, _ in bindings[2:]}
+                    self.wait_until_pressable(rig, probe, renewed[HOT_KEY_TRIGGER], 1)
+                    self.assertIsNone(probe.line_if_any(0.5))
+                else:
+                    self.assertEqual(probe.line(timeout=30), TOLD)
 
 
 if __name__ == "__main__":

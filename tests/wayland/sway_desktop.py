@@ -1,6 +1,6 @@
 """A headless sway for the end-to-end tests: a Wayland compositor with layer shell, its XWayland,
-a session bus, a bar with a tray, and a virtual pointer and keyboard. Every process is stopped by
-its process id.
+a bar with a tray, and a virtual pointer and keyboard, in a session of its own (fresh HOME and XDG
+directories, a private session bus). Every process is stopped by its process id.
 
 sway refuses to run as root, so it runs as user 1000 of a user namespace of its own. XWayland
 takes the first free X display and listens on an abstract socket too, so the rig needs
@@ -12,12 +12,11 @@ import ctypes
 import json
 import os
 import select
-import shutil
 import subprocess
-import tempfile
 import time
 
 from desktop import Window, die_with_parent, stop, wait_until
+from private_session import PrivateSession
 
 SCREEN_WIDTH = 1920
 SCREEN_HEIGHT = 1080
@@ -144,6 +143,7 @@ class SwayDesktop:
         self.background = background
         self.output_count = outputs
         self.processes = []
+        self.session = None
         self.scratch = None
         self.env = None
 
@@ -160,8 +160,8 @@ class SwayDesktop:
         for process in reversed(self.processes):
             stop(process)
         self.processes = []
-        if self.scratch:
-            shutil.rmtree(self.scratch, ignore_errors=True)
+        if self.session is not None:
+            self.session.close()
 
     def _run(self, argv, env, **options):
         options.setdefault("stdout", subprocess.DEVNULL)
@@ -171,21 +171,13 @@ class SwayDesktop:
         return process
 
     def _start(self):
-        self.scratch = tempfile.mkdtemp(prefix="tavelin-sway-")
-        runtime = os.path.join(self.scratch, "runtime")
-        os.mkdir(runtime, 0o700)
-        base = {key: value for key, value in os.environ.items()
-                if key not in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "SWAYSOCK",
-                               "DBUS_SESSION_BUS_ADDRESS", "QT_QPA_PLATFORM", "XAUTHORITY",
-                               "XDG_CURRENT_DESKTOP", "XDG_SESSION_TYPE")}
-        base.update(XDG_RUNTIME_DIR=runtime, SWAYSOCK=os.path.join(runtime, "sway.sock"))
-        bus = os.path.join(runtime, "bus")
-        base["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + bus
-        self._run(["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                   "--address=" + base["DBUS_SESSION_BUS_ADDRESS"]], base)
-        wait_until(lambda: os.path.exists(bus), "the session bus")
+        self.session = PrivateSession(prefix="tavelin-sway-")
+        self.scratch = self.session.scratch
+        runtime = self.session.runtime
+        self.session.start_bus()
+        base = dict(self.session.env, SWAYSOCK=os.path.join(runtime, "sway.sock"))
 
-        config = os.path.join(self.scratch, "config")
+        config = os.path.join(self.scratch, "sway.config")
         with open(config, "w", encoding="ascii") as file:
             file.write(
                 "output %s mode %dx%d position 0 0 bg #%s solid_color\n"

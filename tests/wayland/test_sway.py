@@ -8,6 +8,7 @@ import subprocess
 import time
 import unittest
 
+from application_bus import NotificationService, activate, activate_action, on_the_bus
 from camera_desktop import launch
 from cameras import PluginCamera
 from desktop import die_with_parent, stop, wait_until
@@ -198,6 +199,44 @@ class SwayTest(unittest.TestCase):
         with PluginCamera() as camera, self.launch(camera) as program:
             program.wait_for_line("S1 sync done", 2)
             os.kill(program.process.pid, signal.SIGTERM)
+            self.assertEqual(program.wait_for_exit(), 0)
+            self.assertEqual(program.lines()[-1], "WILL_TERMINATE")
+
+    def test_the_application_interface_hides_shows_and_quits_it(self):
+        """Sway offers no global hot key: a key binding of the user's calls the interface."""
+        with NotificationService(self.desktop.env) as notifications, PluginCamera() as camera, \
+                self.launch(camera) as program:
+            env = program.desktop.env
+            program.wait_for_line("S1 sync done", 2)
+            self.wait_for_picture()
+            wait_until(lambda: on_the_bus(env), "the program's name on the bus")
+            expected = program.lines()
+            for visible in (False, True):
+                with self.subTest(visible=visible):
+                    result = activate_action(env, "toggle")
+                    self.assertEqual((result.returncode, result.stderr), (0, ""))
+                    if visible:
+                        self.wait_for_picture()
+                    else:
+                        wait_until(lambda: self.shows_beneath_only(self.desktop.screenshot()),
+                                   "the overlay to go")
+            expected += ["S0 sync on=false ready=true busy=false", "S1 sync done",
+                         "S0 sync on=true ready=true busy=false", "S1 sync done"]
+            self.assertEqual(program.lines_once(len(expected)), expected)
+
+            # Started again from a launcher: one notice of the ways in, and nothing else. (The
+            # launch told that the desktop granted no hot key, by now or in a moment.)
+            self.assertEqual(activate(env).returncode, 0)
+            notices = [notice for notice in notifications.notices_within(3)
+                       if not notice.startswith("This desktop did not grant")]
+            self.assertEqual(len(notices), 1, notices)
+            self.assertIn("the command tavelin --toggle", notices[0])
+            self.assertNotIn("Super+Alt+G", notices[0])
+            self.assertEqual(program.lines(), expected)
+            self.wait_for_picture()
+
+            result = activate_action(env, "quit")
+            self.assertEqual((result.returncode, result.stderr), (0, ""))
             self.assertEqual(program.wait_for_exit(), 0)
             self.assertEqual(program.lines()[-1], "WILL_TERMINATE")
 

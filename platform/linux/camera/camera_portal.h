@@ -13,6 +13,9 @@ namespace platform::gst {
 // PipeWire connection the portal hands out.
 class CameraPortal {
 public:
+    // The calls to the portal run on the camera backend's thread; other threads wait a bounded
+    // time for their answers, so no thread of the program waits on a hung portal for long.
+
     // The portal when the session bus offers its camera interface, or null; looked for once.
     static CameraPortal* instance();
 
@@ -22,11 +25,13 @@ public:
     int authorizationStatus();
 
     // Asks the user (the portal shows its dialog unless an answer is stored); the completion
-    // runs once, on the camera backend's thread.
+    // runs once, on the camera backend's thread. A portal that leaves the bus meanwhile is asked
+    // again once it is back; one that does not come back, or hangs, ends it as a failure whose
+    // reason the tray tells.
     void requestAccess(std::function<void(bool granted)> completion);
 
     // A PipeWire connection that reaches the cameras the user allowed, for the life of the
-    // process; -1 when the portal refuses one.
+    // process; -1 when the portal refuses one or does not answer in time.
     int pipewireRemote();
     // A new PipeWire connection of the caller's own, which one client may use alone; -1 when the
     // portal refuses one.
@@ -38,6 +43,8 @@ public:
 private:
     explicit CameraPortal(GDBusConnection* bus) : bus_(bus) {}
     int openRemote(GError** error);
+    int askStatus();
+    bool askCameraPresent();
     std::optional<bool> storedAnswer();
 
     GDBusConnection* bus_;

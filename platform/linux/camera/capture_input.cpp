@@ -12,14 +12,14 @@ namespace gst {
 namespace {
 
 // Opens the device as the pipeline would (sources open their device on the way to READY) and
-// closes it again; the error says why it failed. A mode not known yet is chosen from what the
-// opened source offers.
+// closes it again; the error says why it failed. The mode is checked against what the opened
+// source takes: a camera that would refuse it is asked for one it takes, or for none.
 bool opens(GstElement* source, std::optional<CameraMode>& mode, std::string* error) {
     ObjectPtr<GstBus> bus = adoptRef(gst_bus_new());
     gst_element_set_bus(source, bus.get());
     bool opened = gst_element_set_state(source, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
-    if (opened && !mode) {
-        mode = sourceMode(source);
+    if (opened) {
+        mode = sourceMode(source, mode);
     }
     gst_element_set_state(source, GST_STATE_NULL);
     if (!opened && error) {

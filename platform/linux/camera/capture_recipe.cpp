@@ -35,16 +35,20 @@ std::optional<CameraMode> chosenFrom(GstCaps* caps) {
     return chooseCameraMode(modes);
 }
 
-// The elements after the camera, in order, set up for `mode`; empty when one is not installed.
-std::vector<GstElement*> makeElements(const CameraMode& mode) {
+std::vector<const char*> factoriesFor(const CameraMode& mode) {
     std::vector<const char*> factories{modeFactory};
     if (mode.encoding == CameraMode::Encoding::mjpeg) {
         factories.push_back(decodeFactory);
     }
     factories.push_back(convertFactory);
     factories.push_back(sinkFactory);
+    return factories;
+}
+
+// The elements after the camera, in order, set up for `mode`; empty when one is not installed.
+std::vector<GstElement*> makeElements(const CameraMode& mode) {
     std::vector<GstElement*> elements;
-    for (const char* factory : factories) {
+    for (const char* factory : factoriesFor(mode)) {
         GstElement* element = gst_element_factory_make(factory, nullptr);
         if (!element) {
             for (GstElement* made : elements) {
@@ -87,14 +91,30 @@ std::optional<CameraMode> deviceMode(GstDevice* device) {
     return chosenFrom(gst_device_get_caps(device));
 }
 
-std::optional<CameraMode> sourceMode(GstElement* source) {
-    GstPad* pad = gst_element_get_static_pad(source, "src");
+std::optional<CameraMode> sourceMode(GstElement* source, const std::optional<CameraMode>& chosen) {
+    ObjectPtr<GstPad> pad = adoptRef(gst_element_get_static_pad(source, "src"));
     if (!pad) {
         return std::nullopt;
     }
-    GstCaps* caps = gst_pad_query_caps(pad, nullptr);
-    gst_object_unref(pad);
-    return chosenFrom(caps);
+    const auto accepted = [&pad](const std::optional<CameraMode>& mode) {
+        return mode && gst_pad_query_accept_caps(pad.get(), capsFor(*mode).get());
+    };
+    if (accepted(chosen)) {
+        return chosen;
+    }
+    std::optional<CameraMode> offered = chosenFrom(gst_pad_query_caps(pad.get(), nullptr));
+    return accepted(offered) ? offered : std::nullopt;
+}
+
+bool recipeInstalled(const CameraMode& mode) {
+    for (const char* name : factoriesFor(mode)) {
+        GstElementFactory* factory = gst_element_factory_find(name);
+        if (!factory) {
+            return false;
+        }
+        gst_object_unref(factory);
+    }
+    return true;
 }
 
 bool recipeAccepts(const CameraMode& mode) {

@@ -21,12 +21,16 @@ namespace platform::gst {
 // none this program can show (or none at all, as some providers do before the camera is opened).
 std::optional<CameraMode> deviceMode(GstDevice* device);
 
-// The same, from what an opened (READY) source element offers on its pad.
-std::optional<CameraMode> sourceMode(GstElement* source);
+// The mode to capture with, as an opened (READY) source element takes it: `chosen` (the device's
+// choice) where the source accepts it, else the choice among what the source offers where it
+// accepts that; empty when it accepts neither, and the camera could never be asked for a mode.
+std::optional<CameraMode> sourceMode(GstElement* source, const std::optional<CameraMode>& chosen);
 
-// Whether a pipeline for `mode` can be made here and takes that mode: every element it needs is
-// installed, and together they accept the mode's caps. Made and thrown away again, without the
-// camera.
+// Whether every element a pipeline for `mode` needs is installed.
+bool recipeInstalled(const CameraMode& mode);
+
+// Whether a pipeline for `mode` can be made here and takes that mode: its elements are installed
+// and together accept the mode's caps. Made and thrown away again, without the camera.
 bool recipeAccepts(const CameraMode& mode);
 
 struct CapturePipeline {

@@ -11,6 +11,7 @@
 #include "platform/linux/camera/capture_recipe.h"
 #include "platform/linux/camera/device_monitor.h"
 #include "platform/linux/camera/gst_setup.h"
+#include "platform/linux/visibility/camera_unusable.h"
 #include "platform/linux/visibility/visible_capture_session.h"
 
 namespace platform {
@@ -22,6 +23,11 @@ std::shared_ptr<CaptureSession> makeCaptureSession() {
 
 namespace gst {
 namespace {
+
+constexpr const char* noUsableModeReason =
+    "The camera sends its picture in no format Tavelin can show.";
+constexpr const char* pluginMissingReason =
+    "A GStreamer plugin that Tavelin needs for this camera is not installed.";
 
 // The streaming thread is inside one of our callbacks; state changes from there are deferred.
 thread_local bool onStreamingThread = false;
@@ -62,11 +68,24 @@ void SessionCore::dismantle() {
 bool SessionCore::canAdd(const CaptureDeviceInput& input) const {
     std::lock_guard lock(stateMutex_);
     const auto* ours = dynamic_cast<const GstCaptureDeviceInput*>(&input);
-    // Without an element of the pipeline no picture could ever come: the input is refused, so
-    // the camera counts as unusable instead of a session that silently never starts.
-    // So is a camera with no mode this program can show, or whose mode the pipeline would not
-    // take: its session could start, but would never show a picture.
-    return !input_ && ours && !ours->claimed() && ours->mode() && recipeAccepts(*ours->mode());
+    if (input_ || !ours || ours->claimed()) {
+        return false;
+    }
+    // A camera with no mode this program can show, or a pipeline that would not take its mode
+    // (or lacks an element) would start and never show a picture: the input is refused, so the
+    // camera counts as unusable instead, and the tray says why.
+    const char* unusable = nullptr;
+    if (!ours->mode()) {
+        unusable = noUsableModeReason;
+    } else if (!recipeInstalled(*ours->mode())) {
+        unusable = pluginMissingReason;
+    } else if (!recipeAccepts(*ours->mode())) {
+        unusable = noUsableModeReason;
+    }
+    if (unusable) {
+        linux_desktop::setCameraUnusableReason(unusable);
+    }
+    return !unusable;
 }
 
 void SessionCore::add(std::shared_ptr<CaptureDeviceInput> input) {
@@ -97,7 +116,7 @@ bool SessionCore::build(GstElement* source, const CameraMode& mode) {
     if (!built) {
         return false;
     }
-    writeSystemLog(LOG_DEBUG, "camera", "camera mode: " + describe(mode));
+    writeSystemLog(LOG_DEBUG, "camera", "mode " + describe(mode));
     mode_ = mode;
 
     GstAppSinkCallbacks callbacks{};
@@ -280,6 +299,19 @@ gboolean SessionCore::onBusMessage(GstBus*, GstMessage* message, gpointer weakSe
         gst_message_parse_state_changed(message, nullptr, &now, nullptr);
         if (now == GST_STATE_PLAYING)
             markLaunchPhase(LaunchPhase::cameraPlaying);
+    }
+    if (type == GST_MESSAGE_ERROR) {
+        // Why the picture stopped, or never came (a camera that refuses its mode when it starts
+        // streaming, say), for whoever reads the log.
+        GError* error = nullptr;
+        GCharPtr details;
+        gchar* detailText = nullptr;
+        gst_message_parse_error(message, &error, &detailText);
+        details.reset(detailText);
+        writeSystemLog(LOG_WARNING, "camera",
+                       std::string("stopped: ") + (error ? error->message : "unknown error") +
+                           (details ? std::string(" (") + details.get() + ")" : ""));
+        g_clear_error(&error);
     }
     if (type == GST_MESSAGE_ERROR || type == GST_MESSAGE_EOS) {
         if (auto self = static_cast<std::weak_ptr<SessionCore>*>(weakSelf)->lock()) {

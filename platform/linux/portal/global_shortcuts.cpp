@@ -7,9 +7,11 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QVariant>
 #include <QVariantMap>
 
@@ -30,6 +32,8 @@ const QString toggleId = QStringLiteral("toggle");
 const QString toggleDescription = QStringLiteral("Show or hide the overlay");
 // Long enough for the bus to start the portal on first use.
 constexpr int portalStartTimeoutMs = 5000;
+// How long a portal that left the bus may take to come back before the hot key is given up.
+constexpr int portalReturnTimeoutMs = 10000;
 
 struct Shortcut {
     QString id;
@@ -77,16 +81,9 @@ QString objectPathIn(const QVariant& value) {
     return value.toString();
 }
 
-bool portalOffersShortcuts(const QDBusConnection& bus) {
-    auto get = QDBusMessage::createMethodCall(portalService, portalPath,
-                                              QStringLiteral("org.freedesktop.DBus.Properties"),
-                                              QStringLiteral("Get"));
-    get << shortcutsInterface << QStringLiteral("version");
-    return bus.call(get, QDBus::Block, portalStartTimeoutMs).type() == QDBusMessage::ReplyMessage;
-}
-
 // One portal session holding one shortcut: created, then bound; once the user has accepted,
-// each activation is a press of the hot key. Anything else leaves the program without it.
+// each activation is a press of the hot key. A portal that restarts loses its sessions and
+// requests: they are made anew once it is back. Anything else leaves the program without it.
 class ShortcutSession : public QObject {
     Q_OBJECT
 
@@ -100,18 +97,73 @@ public:
           trigger_(std::move(trigger)) {}
 
     void start() {
-        const QString sessionToken = nextToken();
-        sessionPath_ = QStringLiteral("/org/freedesktop/portal/desktop/session/%1/%2")
-                           .arg(senderPathElement(bus_), sessionToken);
+        auto* portal = new QDBusServiceWatcher(portalService, bus_,
+                                               QDBusServiceWatcher::WatchForOwnerChange, this);
+        connect(portal, &QDBusServiceWatcher::serviceOwnerChanged, this,
+                &ShortcutSession::portalOwnerChanged);
+        returnBound_.setSingleShot(true);
+        returnBound_.setInterval(portalReturnTimeoutMs);
+        connect(&returnBound_, &QTimer::timeout, this, &ShortcutSession::giveUp);
         if (!bus_.connect(portalService, portalPath, shortcutsInterface,
                           QStringLiteral("Activated"), this,
                           SLOT(activated(QDBusObjectPath, QString, qulonglong, QVariantMap)))) {
             giveUp();
             return;
         }
+        askPortal();
+    }
+
+private:
+    // The portal's interface version tells whether it offers global shortcuts at all.
+    void askPortal() {
+        auto get = QDBusMessage::createMethodCall(portalService, portalPath,
+                                                  QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                  QStringLiteral("Get"));
+        get << shortcutsInterface << QStringLiteral("version");
+        auto* watcher =
+            new QDBusPendingCallWatcher(bus_.asyncCall(get, portalStartTimeoutMs), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this,
+                [this, round = round_](QDBusPendingCallWatcher* finished) {
+                    finished->deleteLater();
+                    if (round != round_)
+                        return;
+                    if (finished->isError())
+                        giveUp();
+                    else
+                        createSession();
+                });
+    }
+
+    void createSession() {
+        const QString sessionToken = nextToken();
+        sessionPath_ = QStringLiteral("/org/freedesktop/portal/desktop/session/%1/%2")
+                           .arg(senderPathElement(bus_), sessionToken);
         request(QStringLiteral("CreateSession"), {},
                 {{QStringLiteral("session_handle_token"), sessionToken}},
                 SLOT(sessionCreated(uint, QVariantMap)));
+    }
+
+    void portalOwnerChanged(const QString&, const QString& oldOwner, const QString& newOwner) {
+        // The bus starting the portal for our first call.
+        if (oldOwner.isEmpty() && !returnBound_.isActive())
+            return;
+        // Whatever the portal held for us went with it.
+        ++round_;
+        if (!requestPath_.isEmpty())
+            endRequest(responseSlot_);
+        bound_ = false;
+        if (newOwner.isEmpty()) {
+            returnBound_.start();
+            // A portal the bus starts on demand comes back only when asked for.
+            bus_.asyncCall(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                          QStringLiteral("/org/freedesktop/DBus"),
+                                                          QStringLiteral("org.freedesktop.DBus"),
+                                                          QStringLiteral("StartServiceByName"))
+                           << portalService << uint(0));
+            return;
+        }
+        returnBound_.stop();
+        askPortal();
     }
 
 private slots:
@@ -165,6 +217,7 @@ private:
         auto call =
             QDBusMessage::createMethodCall(portalService, portalPath, shortcutsInterface, method);
         call.setArguments(arguments);
+        responseSlot_ = responseSlot;
         auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this,
                 [this, responseSlot, predicted = requestPath_](QDBusPendingCallWatcher* finished) {
@@ -197,10 +250,14 @@ private:
     // closed again.
     void giveUp() {
         reportHotKeyNotGranted();
+        ++round_;
+        returnBound_.stop();
         bus_.disconnect(portalService, portalPath, shortcutsInterface, QStringLiteral("Activated"),
                         this, SLOT(activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
-        bus_.asyncCall(QDBusMessage::createMethodCall(portalService, sessionPath_, sessionInterface,
-                                                      QStringLiteral("Close")));
+        if (!sessionPath_.isEmpty()) {
+            bus_.asyncCall(QDBusMessage::createMethodCall(
+                portalService, sessionPath_, sessionInterface, QStringLiteral("Close")));
+        }
         deleteLater();
     }
 
@@ -210,7 +267,11 @@ private:
     QString trigger_;
     QString sessionPath_;
     QString requestPath_;
+    const char* responseSlot_ = nullptr;
     bool bound_ = false;
+    // Counts the portals met: answers meant for one that has gone are dropped.
+    unsigned round_ = 0;
+    QTimer returnBound_;
 };
 
 }  // namespace
@@ -224,7 +285,7 @@ bool bindGlobalShortcut(std::uint32_t keyCode, std::uint32_t modifiers) {
         return false;
     }
     auto bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !portalOffersShortcuts(bus)) {
+    if (!bus.isConnected()) {
         reportHotKeyNotGranted();
         return false;
     }
@@ -232,6 +293,8 @@ bool bindGlobalShortcut(std::uint32_t keyCode, std::uint32_t modifiers) {
     qRegisterMetaType<QDBusObjectPath>();
     qDBusRegisterMetaType<Shortcut>();
     qDBusRegisterMetaType<QList<Shortcut>>();
+    // Whether the portal offers global shortcuts is learnt without waiting; a portal without
+    // them is told like a user's refusal.
     (new ShortcutSession(bus, keyCode, modifiers, QString::fromStdString(*trigger)))->start();
     return true;
 }

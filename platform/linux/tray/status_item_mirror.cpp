@@ -11,6 +11,8 @@
 #include "platform/linux/tray/tray_conditions.h"
 #include "platform/linux/tray/tray_icon_image.h"
 #include "platform/linux/tray/tray_notice.h"
+#include "platform/linux/visibility/camera_unusable.h"
+#include "platform/linux/tray/ways_in.h"
 
 namespace platform::linux_desktop {
 
@@ -18,18 +20,25 @@ namespace {
 
 QString toolTip(bool cameraDenied, const TrayConditions& conditions) {
     QStringList lines;
-    if (cameraDenied)
+    if (cameraDenied) {
         lines << QStringLiteral("Tavelin: camera denied");
-    else if (conditions.compositorMissing)
+        // A camera that is allowed but cannot be used says why.
+        const std::string unusable = cameraUnusableReason();
+        if (!unusable.empty())
+            lines << QString::fromStdString(unusable);
+    } else if (conditions.compositorMissing) {
         lines << QStringLiteral("Tavelin: the overlay waits for a compositing manager");
-    else if (conditions.cameraServiceMissing)
+    } else if (conditions.cameraServiceMissing) {
         lines << QString::fromUtf8(cameraServiceMissingMessage);
-    else
+    } else {
         lines << QStringLiteral("Tavelin");
+    }
     if (conditions.hotKeyTaken)
         lines << QString::fromUtf8(hotKeyTakenMessage);
     if (conditions.hotKeyNotGranted)
         lines << QString::fromUtf8(hotKeyNotGrantedMessage);
+    if (conditions.hotKeyX11FocusOnly)
+        lines << QString::fromUtf8(hotKeyX11FocusOnlyMessage);
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -43,6 +52,7 @@ StatusItemMirror::StatusItemMirror(StatusItem& item, TrayEntry entry) : item_(it
     };
     onTrayHostChange(resync);
     onTrayConditionsChange(resync);
+    noticeWaysInUnlessATrayAppears();
     sync();
 }
 
@@ -68,14 +78,16 @@ void StatusItemMirror::makeTrayIcon() {
         if (!menu_.isEmpty() && !menu_.isVisible())
             menu_.popup(at);
     };
-    if (entry_ == TrayEntry::atClicks && kind == TrayHostKind::statusNotifier) {
-        // Our own entry shows our own menu, widgets included.
-        menuMirror_ = std::make_unique<MenuMirror>(menu_, true);
-        notifier_ = std::make_unique<StatusNotifierItem>();
+    if (kind == TrayHostKind::statusNotifier) {
+        // A host that draws the menu itself shows no widgets in it.
+        const bool exported = entry_ == TrayEntry::exportedMenu;
+        menuMirror_ = std::make_unique<MenuMirror>(menu_, !exported);
+        notifier_ = std::make_unique<StatusNotifierItem>(exported ? &menu_ : nullptr);
+        // A child of the application, where the program's own tools can find it.
+        notifier_->setParent(QApplication::instance());
         QObject::connect(notifier_.get(), &StatusNotifierItem::clicked, popUp);
     } else {
-        // D-Bus trays draw menus themselves and show no widgets in them.
-        menuMirror_ = std::make_unique<MenuMirror>(menu_, kind != TrayHostKind::statusNotifier);
+        menuMirror_ = std::make_unique<MenuMirror>(menu_, true);
         // A child of the application, where the program's own tools can find it.
         icon_ = std::make_unique<QSystemTrayIcon>(QApplication::instance());
         icon_->setContextMenu(&menu_);
@@ -153,7 +165,7 @@ std::shared_ptr<StatusItem> makeStatusItemShownAs(double length, TrayEntry entry
 }  // namespace
 
 std::shared_ptr<StatusItem> makeStatusItem(double length) {
-    return makeStatusItemShownAs(length, TrayEntry::qt);
+    return makeStatusItemShownAs(length, TrayEntry::exportedMenu);
 }
 
 std::shared_ptr<StatusItem> makeStatusItemOpeningAtClicks(double length) {

@@ -12,12 +12,14 @@
 
 namespace platform::linux_desktop {
 
-// How a status item's button is shown in the tray.
+// How a status item's button is shown in the tray. On an XEmbed tray both are Qt's tray icon.
+// On a D-Bus tray both are our own StatusNotifierItem, which opens the menu where the host was
+// clicked: Qt's own D-Bus entry waits on the host's watcher when it is made, draws its pictures
+// anew for every call, and leaves some menu calls unanswered.
 enum class TrayEntry {
-    // Qt's tray icon: in an XEmbed tray, or on a D-Bus tray with the menu exported to the host.
-    qt,
-    // On a D-Bus tray our own StatusNotifierItem, which opens the menu where the host was
-    // clicked; Qt's tray icon in an XEmbed tray.
+    // The menu is exported to the host too, which draws it on a right click.
+    exportedMenu,
+    // Every click opens our own menu, widgets included.
     atClicks,
 };
 
@@ -52,7 +54,7 @@ private:
     // Qt chooses the kind of tray (D-Bus or XEmbed) once, when the first icon is made, and
     // follows that kind of host as it restarts; so the icon is made once a host runs.
     std::unique_ptr<QSystemTrayIcon> icon_;
-    // Instead of the icon, with TrayEntry::atClicks on a D-Bus tray.
+    // Instead of the icon, on a D-Bus tray.
     std::unique_ptr<StatusNotifierItem> notifier_;
     std::shared_ptr<Image> image_;
     Observable::Subscription imageChanges_;

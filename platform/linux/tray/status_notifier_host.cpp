@@ -1,24 +1,44 @@
 #include "platform/linux/tray/status_notifier_host.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusInterface>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
 #include <QVariant>
 
 namespace platform::linux_desktop {
 
-bool statusNotifierHostPresent() {
-    // The same question Qt asks before it chooses the D-Bus tray.
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        return false;
-    const QString service = QStringLiteral("org.kde.StatusNotifierWatcher");
+void askStatusNotifierHost(QObject* context, std::function<void(StatusNotifierAnswer)> answer) {
+    // Without a session bus there is no D-Bus tray; asking for one would have the bus library
+    // launch a bus of its own.
     auto bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface() ||
-        !bus.interface()->isServiceRegistered(service).value()) {
-        return false;
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") || !bus.isConnected()) {
+        answer(StatusNotifierAnswer::noWatcher);
+        return;
     }
-    QDBusInterface watcher(service, QStringLiteral("/StatusNotifierWatcher"), service, bus);
-    return watcher.property("IsStatusNotifierHostRegistered").toBool();
+    const QString service = QStringLiteral("org.kde.StatusNotifierWatcher");
+    auto get = QDBusMessage::createMethodCall(service, QStringLiteral("/StatusNotifierWatcher"),
+                                              QStringLiteral("org.freedesktop.DBus.Properties"),
+                                              QStringLiteral("Get"));
+    get << service << QStringLiteral("IsStatusNotifierHostRegistered");
+    // Addressed to a name nobody owns, the call is answered at once by the bus itself.
+    auto* call = new QDBusPendingCallWatcher(bus.asyncCall(get), context);
+    QObject::connect(call, &QDBusPendingCallWatcher::finished, context,
+                     [answer = std::move(answer)](QDBusPendingCallWatcher* finished) {
+                         finished->deleteLater();
+                         QDBusPendingReply<QDBusVariant> reply = *finished;
+                         if (reply.isError()) {
+                             answer(reply.error().type() == QDBusError::ServiceUnknown
+                                        ? StatusNotifierAnswer::noWatcher
+                                        : StatusNotifierAnswer::noAnswer);
+                             return;
+                         }
+                         answer(reply.value().variant().toBool()
+                                    ? StatusNotifierAnswer::hostRegistered
+                                    : StatusNotifierAnswer::noHost);
+                     });
 }
 
 }  // namespace platform::linux_desktop

@@ -13,27 +13,9 @@
 #include <QList>
 #include <QtEndian>
 
+#include "platform/linux/tray/dbus_menu.h"
+
 namespace platform::linux_desktop {
-
-namespace {
-
-const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
-const QString itemPath = QStringLiteral("/StatusNotifierItem");
-
-// One picture of the icon: ARGB32 in network byte order.
-struct IconPixmap {
-    int width = 0;
-    int height = 0;
-    QByteArray pixels;
-};
-using IconPixmaps = QList<IconPixmap>;
-
-struct ToolTip {
-    QString iconName;
-    IconPixmaps icon;
-    QString title;
-    QString text;
-};
 
 QDBusArgument& operator<<(QDBusArgument& argument, const IconPixmap& pixmap) {
     argument.beginStructure();
@@ -48,6 +30,18 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, IconPixmap& pixma
     argument.endStructure();
     return argument;
 }
+
+namespace {
+
+const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString itemPath = QStringLiteral("/StatusNotifierItem");
+
+struct ToolTip {
+    QString iconName;
+    IconPixmaps icon;
+    QString title;
+    QString text;
+};
 
 QDBusArgument& operator<<(QDBusArgument& argument, const ToolTip& tip) {
     argument.beginStructure();
@@ -120,11 +114,13 @@ public:
     // A themed symbolic icon where the host's theme has it, the pixmaps otherwise.
     QString iconName() const { return item_.icon_.name(); }
     QString noName() const { return QString(); }
-    IconPixmaps iconPixmap() const { return pixmapsOf(item_.icon_); }
+    IconPixmaps iconPixmap() const { return item_.pixmaps_; }
     IconPixmaps noPixmaps() const { return {}; }
     ToolTip toolTip() const { return {QString(), {}, item_.toolTip_, QString()}; }
     bool itemIsMenu() const { return false; }
-    QDBusObjectPath menu() const { return QDBusObjectPath(QStringLiteral("/NO_DBUSMENU")); }
+    QDBusObjectPath menu() const {
+        return QDBusObjectPath(item_.menu_ ? item_.menu_->path() : QStringLiteral("/NO_DBUSMENU"));
+    }
 
 public slots:
     void Activate(int x, int y) { emit item_.clicked(QPoint(x, y)); }
@@ -142,7 +138,7 @@ private:
     StatusNotifierItem& item_;
 };
 
-StatusNotifierItem::StatusNotifierItem()
+StatusNotifierItem::StatusNotifierItem(QMenu* exportedMenu)
     : service_(QStringLiteral("org.kde.StatusNotifierItem-%1-1")
                    .arg(QCoreApplication::applicationPid())),
       adaptor_(new StatusNotifierAdaptor(*this)) {
@@ -150,6 +146,8 @@ StatusNotifierItem::StatusNotifierItem()
     qDBusRegisterMetaType<IconPixmaps>();
     qDBusRegisterMetaType<ToolTip>();
     auto bus = QDBusConnection::sessionBus();
+    if (exportedMenu)
+        menu_ = std::make_unique<DBusMenu>(*exportedMenu, QStringLiteral("/MenuBar"));
     bus.registerObject(itemPath, this, QDBusConnection::ExportAdaptors);
     bus.registerService(service_);
     auto* watcher = new QDBusServiceWatcher(watcherService, bus,
@@ -175,6 +173,7 @@ void StatusNotifierItem::registerWithWatcher() {
 
 void StatusNotifierItem::setIcon(const QIcon& icon) {
     icon_ = icon;
+    pixmaps_ = pixmapsOf(icon_);
     emit adaptor_->NewIcon();
 }
 

@@ -8,11 +8,19 @@
 
 namespace platform::linux_desktop {
 
+// The command is the one the notices of ways_in.cpp name, for the user to bind to a key.
 const char* const hotKeyTakenMessage =
-    "Super+Alt+G is held by another program. The tray menu still turns the overlay on and off.";
+    "Super+Alt+G is held by another program. The tray menu still turns the overlay on and off, "
+    "and so does the command tavelin --toggle, which your desktop's keyboard settings can bind "
+    "to a key.";
 const char* const hotKeyNotGrantedMessage =
     "This desktop did not grant Super+Alt+G to Tavelin. The tray menu still turns the overlay on "
-    "and off.";
+    "and off, and so does the command tavelin --toggle, which your desktop's keyboard settings "
+    "can bind to a key.";
+const char* const hotKeyX11FocusOnlyMessage =
+    "On this Wayland desktop Super+Alt+G reaches Tavelin only while an X11 window has the focus. "
+    "The command tavelin --toggle works everywhere, and your desktop's keyboard settings can bind "
+    "it to a key.";
 const char* const compositorMissingMessage =
     "The overlay needs a compositing manager for its translucency. It stays hidden until one "
     "runs.";
@@ -51,6 +59,10 @@ void reportHotKeyTaken() {
 
 void reportHotKeyNotGranted() {
     reportHotKeyMissing(&TrayConditions::hotKeyNotGranted, hotKeyNotGrantedMessage);
+}
+
+void reportHotKeyX11FocusOnly() {
+    reportHotKeyMissing(&TrayConditions::hotKeyX11FocusOnly, hotKeyX11FocusOnlyMessage);
 }
 
 void reportCompositorMissing(bool missing, bool overlayWanted) {

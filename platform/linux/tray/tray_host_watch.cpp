@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/linux/qt_application.h"
@@ -41,7 +42,7 @@ public:
         application();
         watchXEmbed();
         watchStatusNotifier();
-        update();
+        askWatcher();
         if (notifier_)
             readEvents();
     }
@@ -51,10 +52,38 @@ public:
     void add(std::function<void()> handler) { handlers_.push_back(std::move(handler)); }
 
 private slots:
+    // One question at a time: a watcher that announces hosts but never answers gathers no calls.
+    void askWatcher() {
+        if (asking_) {
+            askAgain_ = true;
+            return;
+        }
+        asking_ = true;
+        askStatusNotifierHost(this, [this](StatusNotifierAnswer answer) {
+            asking_ = false;
+            watcher_ = answer;
+            if (std::exchange(askAgain_, false))
+                askWatcher();
+            update();
+        });
+    }
+
+private:
     void update() {
-        const TrayHostKind kind = statusNotifierHostPresent() ? TrayHostKind::statusNotifier
-                                  : manager_                  ? TrayHostKind::xembed
-                                                              : TrayHostKind::none;
+        TrayHostKind kind = TrayHostKind::none;
+        switch (watcher_) {
+            case StatusNotifierAnswer::hostRegistered:
+                kind = TrayHostKind::statusNotifier;
+                break;
+            case StatusNotifierAnswer::noWatcher:
+            case StatusNotifierAnswer::noHost:
+                kind = manager_ ? TrayHostKind::xembed : TrayHostKind::none;
+                break;
+            case StatusNotifierAnswer::noAnswer:
+                // Qt asks the watcher itself, waiting for the answer, when the first icon is
+                // made; with a watcher that does not answer, no icon is made at all.
+                break;
+        }
         const auto foreground = readForeground();
         if (kind == kind_ && foreground == foreground_)
             return;
@@ -64,7 +93,6 @@ private slots:
             handlers_[i]();
     }
 
-private:
     void watchXEmbed() {
         connection_ = xcb_connect(nullptr, nullptr);
         if (xcb_connection_has_error(connection_))
@@ -100,12 +128,13 @@ private:
             return;
         auto* services = new QDBusServiceWatcher(watcherService, bus,
                                                  QDBusServiceWatcher::WatchForOwnerChange, this);
-        connect(services, &QDBusServiceWatcher::serviceOwnerChanged, this, &TrayHostWatch::update);
+        connect(services, &QDBusServiceWatcher::serviceOwnerChanged, this,
+                &TrayHostWatch::askWatcher);
         // A watcher may run before the panel that hosts the items registers with it.
         for (const char* signal :
              {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"}) {
             bus.connect(watcherService, QStringLiteral("/StatusNotifierWatcher"), watcherService,
-                        QString::fromLatin1(signal), this, SLOT(update()));
+                        QString::fromLatin1(signal), this, SLOT(askWatcher()));
         }
     }
 
@@ -166,6 +195,9 @@ private:
     int xfixesEvent_ = -1;
     xcb_window_t manager_ = XCB_WINDOW_NONE;
     std::unique_ptr<QSocketNotifier> notifier_;
+    StatusNotifierAnswer watcher_ = StatusNotifierAnswer::noAnswer;
+    bool asking_ = false;
+    bool askAgain_ = false;
     TrayHostKind kind_ = TrayHostKind::none;
     std::optional<QColor> foreground_;
     std::vector<std::function<void()>> handlers_;

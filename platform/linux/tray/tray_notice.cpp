@@ -63,4 +63,11 @@ void noticeOnce(const QString& message) {
         waiting << message;
 }
 
+void noticeNow(const QString& message) {
+    if (ready())
+        show(message);
+    else
+        notify(message);
+}
+
 }  // namespace platform::linux_desktop

@@ -17,5 +17,8 @@ void setNoticeTrayIcon(QSystemTrayIcon* icon, TrayHostKind kind);
 // tray icon, the desktop's notification service beside a D-Bus tray. Messages sent while no
 // tray icon exists wait for one.
 void noticeOnce(const QString& message);
+// Shows the message now, however often it was shown before: through the tray where one is ready,
+// otherwise through the desktop's notification service.
+void noticeNow(const QString& message);
 
 }  // namespace platform::linux_desktop

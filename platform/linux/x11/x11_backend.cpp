@@ -1,5 +1,8 @@
 #include "platform/linux/x11/x11_backend.h"
 
+#include <wayland-client.h>
+
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -31,11 +34,26 @@ void windowDestroyed(Window& window) {
     overlays().erase(&window);
 }
 
-// The system does not look at the result; the user hears from the tray that the key is taken.
+// The X11 backend under a Wayland compositor (one without layer shell) runs on its XWayland.
+bool waylandCompositorRuns() {
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    if (!name || !*name)
+        return false;
+    wl_display* display = wl_display_connect(nullptr);
+    if (!display)
+        return false;
+    wl_display_disconnect(display);
+    return true;
+}
+
+// The system does not look at the result; the user hears from the tray that the key is taken, or
+// that it works only while an X11 window has the focus, as XWayland sees no other key presses.
 bool grabHotKeyOrTell(std::uint32_t keyCode, std::uint32_t modifiers) {
     const bool granted = grabHotKey(keyCode, modifiers);
     if (!granted)
         reportHotKeyTaken();
+    else if (waylandCompositorRuns())
+        reportHotKeyX11FocusOnly();
     return granted;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include "vcam_modes.h"
 #include "vcam_src.h"
 
 namespace {
@@ -65,7 +66,7 @@ const gchar* nodePath() {
 
 GstDevice* makeDevice() {
     const gchar* name = g_getenv("TAVELIN_VCAM_NAME");
-    GstCaps* caps = gst_caps_new_empty_simple("video/x-raw");
+    GstCaps* caps = tavelin_vcam_modes(nodePath());
     GstStructure* props = gst_structure_new_empty("tavelin-vcam");
     if (nodePath()) {
         gst_structure_set(props, "device.path", G_TYPE_STRING, nodePath(), nullptr);

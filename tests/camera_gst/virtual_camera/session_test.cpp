@@ -1,5 +1,6 @@
 #include <atomic>
 #include <cctype>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,7 +51,17 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"video/x-raw,format=YUY2,width=1920,height=1080,framerate=30/1", 1280, 720},
         ModeCase{"video/x-raw,format=I420,width=640,height=480,framerate=60/1", 640, 480},
         ModeCase{"video/x-raw,format=BGRx,width=320,height=240,framerate=15/1", 320, 240},
-        ModeCase{"video/x-raw,format=YUY2,width=1920,height=1200,framerate=30/1", 1152, 720}),
+        ModeCase{"video/x-raw,format=YUY2,width=1920,height=1200,framerate=30/1", 1152, 720},
+        // A laptop camera's list, largest first as V4L2 gives it: the fast small mode wins.
+        ModeCase{"video/x-raw,format=YUY2,width=1920,height=1080,framerate=5/1; "
+                 "video/x-raw,format=YUY2,width=1280,height=720,framerate=10/1; "
+                 "video/x-raw,format=YUY2,width=640,height=480,framerate=30/1",
+                 640, 480},
+        // Only MJPEG is fast at a useful size: it is decoded.
+        ModeCase{"video/x-raw,format=YUY2,width=1920,height=1080,framerate=5/1; "
+                 "image/jpeg,width=1920,height=1080,framerate=30/1; "
+                 "image/jpeg,width=1280,height=720,framerate=30/1",
+                 1280, 720}),
     [](const auto& info) {
         std::string name = info.param.mode;
         for (char& c : name) {
@@ -161,6 +172,38 @@ TEST_F(VirtualCameraSession, KeepsItsLastPictureWhenStoppedOnPurpose) {
     ASSERT_TRUE(startAndAwaitFrame(*session));
     session->stopRunning();
     EXPECT_NE(session->latestFrame(), nullptr);
+}
+
+TEST_F(VirtualCameraSession, RefusesACameraWithNoModeItCanShow) {
+    for (const char* modes : {"video/x-h264,width=1920,height=1080,framerate=30/1",
+                              "video/x-raw,format=NOPE,width=640,height=480,framerate=30/1"}) {
+        SCOPED_TRACE(modes);
+        std::string error;
+        auto input = platform::makeCaptureDeviceInput(plug(modes), &error);
+        ASSERT_NE(input, nullptr) << error;
+        EXPECT_FALSE(platform::makeCaptureSession()->canAddInput(*input));
+        unplug();
+    }
+}
+
+TEST_F(VirtualCameraSession, AsksForAModeTheCamerasElementTakesNotOneItsDeviceListedWrongly) {
+    std::shared_ptr<platform::CaptureDevice> device =
+        plug("video/x-raw,format=YUY2,width=1280,height=720,framerate=30/1");
+    // Rewritten in place: the device, and the modes it lists, stay; the element offers these.
+    std::ofstream(node()) << "video/x-raw,format=YUY2,width=640,height=480,framerate=30/1";
+    std::shared_ptr<platform::CaptureSession> session = sessionFor(device);
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(startAndAwaitFrame(*session));
+    EXPECT_EQ(session->latestFrame()->width, 640);
+    session->stopRunning();
+    unplug();
+
+    device = plug("video/x-raw,format=YUY2,width=1280,height=720,framerate=30/1");
+    std::ofstream(node()) << "video/x-h264,width=1280,height=720,framerate=30/1";
+    std::string error;
+    auto input = platform::makeCaptureDeviceInput(device, &error);
+    ASSERT_NE(input, nullptr) << error;
+    EXPECT_FALSE(platform::makeCaptureSession()->canAddInput(*input));
 }
 
 TEST_F(VirtualCameraSession, TakesEachInputOnce) {

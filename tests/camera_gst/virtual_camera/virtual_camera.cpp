@@ -21,7 +21,13 @@ std::string VirtualCameraTest::node() {
 }
 
 std::shared_ptr<platform::CaptureDevice> VirtualCameraTest::plug(const std::string& mode) {
-    std::ofstream(node()) << mode;
+    // Whole or not at all, as a device node appears: the camera's modes are read from it when
+    // it does. A directory in its place, a node that cannot be opened, stays.
+    if (!std::filesystem::is_directory(node())) {
+        const std::string written = node() + ".new";
+        std::ofstream(written) << mode;
+        std::filesystem::rename(written, node());
+    }
     std::shared_ptr<platform::CaptureDevice> device;
     EXPECT_TRUE(eventually([&] {
         device = platform::defaultDeviceWithMediaType(platform::MediaType::video);

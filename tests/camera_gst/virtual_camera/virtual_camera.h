@@ -17,8 +17,8 @@ protected:
     void TearDown() override;
 
     static std::string node();
-    // Makes the node a file holding `mode` (caps; empty for the default) and waits for the
-    // camera to be the default device.
+    // Makes the node a file holding `mode` (the camera's modes as caps, in the order V4L2 lists
+    // them; empty for the default) and waits for the camera to be the default device.
     std::shared_ptr<platform::CaptureDevice> plug(const std::string& mode = "");
     void unplug();
 };

@@ -1,0 +1,128 @@
+"""A headless KDE compositor (KWin) for the end-to-end tests: layer shell, so the program draws
+its overlay natively; no panel, so no tray; a session bus of the test's own; pictures through
+KWin's ScreenShot2 interface. Every process is stopped by its process id. Like sway_desktop, it
+moves this process into mount and network namespaces of its own (isolate()).
+
+Debian's kwin_wayland carries a file capability that some sandboxes refuse to run; a plain copy
+of it runs. Pictures need GObject's bindings (python3-gi): the distribution's own interpreter."""
+
+import os
+import shutil
+import subprocess
+
+from gi.repository import Gio, GLib
+
+from private_session import PrivateSession
+from desktop import die_with_parent, stop, wait_until
+from sway_desktop import isolate
+
+SCREEN_WIDTH = 1920
+SCREEN_HEIGHT = 1080
+
+
+class KWinDesktop:
+    """kwin_wayland --virtual with one 1920x1080 output; use as a context manager. `env` is the
+    environment of its clients (Wayland and X11), with the bus in it."""
+
+    def __init__(self):
+        self.session = None
+        self.scratch = None
+        self.kwin = None
+        self.env = None
+
+    def __enter__(self):
+        isolate()
+        try:
+            self._start()
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        stop(self.kwin)
+        if self.session is not None:
+            self.session.close()
+
+    def _start(self):
+        self.session = PrivateSession(prefix="tavelin-kwin-")
+        self.scratch = self.session.scratch
+        runtime = self.session.runtime
+        self.session.start_bus()
+        self.env = dict(self.session.env)
+        kwin = os.path.join(self.scratch, "kwin_wayland")
+        shutil.copy(shutil.which("kwin_wayland"), kwin)
+        x_sockets = set(os.listdir("/tmp/.X11-unix"))
+        self.log = open(os.path.join(self.scratch, "kwin.log"), "wb")
+        self.kwin = subprocess.Popen(
+            [kwin, "--virtual", "--xwayland", "--width", str(SCREEN_WIDTH), "--height",
+             str(SCREEN_HEIGHT), "--socket", "wayland-tavelin", "--no-lockscreen"],
+            env=dict(self.env, KWIN_SCREENSHOT_NO_PERMISSION_CHECKS="1",
+                     KWIN_WAYLAND_NO_PERMISSION_CHECKS="1"),
+            stdout=self.log, stderr=self.log, preexec_fn=die_with_parent)
+        socket = os.path.join(runtime, "wayland-tavelin")
+
+        def x_display():
+            found = set(os.listdir("/tmp/.X11-unix")) - x_sockets
+            return ":" + min(found)[1:] if found else None
+
+        wait_until(lambda: os.path.exists(socket), "KWin's Wayland socket", timeout=30)
+        display = wait_until(x_display, "KWin's XWayland", timeout=30)
+        self.env.update(WAYLAND_DISPLAY=socket, DISPLAY=display, XDG_SESSION_TYPE="wayland",
+                        XDG_CURRENT_DESKTOP="KDE")
+        self.background = wait_until(self._picture_taken, "a picture from KWin", timeout=30)
+
+    def _picture_taken(self):
+        try:
+            return self.screenshot().pixel(SCREEN_WIDTH // 2, SCREEN_HEIGHT // 2)
+        except GLib.Error:
+            return None
+
+    def screenshot(self):
+        bus = Gio.DBusConnection.new_for_address_sync(
+            self.env["DBUS_SESSION_BUS_ADDRESS"],
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT |
+            Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        try:
+            return Screenshot(bus)
+        finally:
+            bus.close_sync(None)
+
+
+class Screenshot:
+    """The output as KWin composites it: raw 32-bit pixels, blue first in memory."""
+
+    def __init__(self, bus):
+        read, write = os.pipe()
+        try:
+            fds = Gio.UnixFDList.new()
+            handle = fds.append(write)
+            os.close(write)
+            write = None
+            reply, _ = bus.call_with_unix_fd_list_sync(
+                "org.kde.KWin.ScreenShot2", "/org/kde/KWin/ScreenShot2",
+                "org.kde.KWin.ScreenShot2", "CaptureActiveScreen",
+                GLib.Variant("(a{sv}h)", ({}, handle)), GLib.VariantType("(a{sv})"),
+                Gio.DBusCallFlags.NONE, 30000, fds, None)
+            # Our copy of the write end must go before the read can end.
+            fds = None
+            results = reply.unpack()[0]
+            chunks = []
+            while True:
+                chunk = os.read(read, 1 << 20)
+                if not chunk:
+                    break
+                chunks.append(chunk)
+        finally:
+            os.close(read)
+            if write is not None:
+                os.close(write)
+        if results.get("type") != "raw":
+            raise AssertionError("KWin sent a picture of kind %r" % results.get("type"))
+        self.width, self.stride = results["width"], results["stride"]
+        self.pixels = b"".join(chunks)
+
+    def pixel(self, x, y):
+        offset = y * self.stride + x * 4
+        blue, green, red = self.pixels[offset:offset + 3]
+        return (red, green, blue)
