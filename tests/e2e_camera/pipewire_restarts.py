@@ -9,6 +9,7 @@ from picture import POINTS
 # Just inside the mirrored noise corner of the bars, which changes with every camera frame, at
 # its inner edge, where the vignette lets most of the picture through.
 NOISE = (SCREEN_WIDTH // 4 - 4, SCREEN_HEIGHT * 3 // 4 + 2)
+MISSING = "no picture while PipeWire is not running"
 
 
 def descriptors(program):
@@ -57,10 +58,11 @@ class PipeWireRestarts:
 
         wait_until(moved, "the camera's picture to move")
 
-    def restart_pipewire_under(self, program, camera, rounds=5):
+    def restart_pipewire_under(self, program, camera, rounds=5, tooltip=None):
         """Restarts the camera's services `rounds` times while the picture shows: each time the
         picture goes, and the moving picture returns by itself, with no line in the log and
-        nothing kept from one round to the next."""
+        nothing kept from one round to the next. `tooltip`, when given, reads the tray's tooltip,
+        which says why there is no picture while PipeWire is down."""
         program.wait_for_launch()
         self.wait_for_picture(0.12)
         self.wait_for_motion()
@@ -70,9 +72,14 @@ class PipeWireRestarts:
             with self.subTest(restart=restart):
                 stop_services(camera)
                 wait_until(lambda: not self.shows_a_picture(), "the camera's picture to go")
+                if tooltip:
+                    wait_until(lambda: MISSING in tooltip(),
+                               lambda: "the tooltip to say why: %s" % tooltip())
                 start_services(camera)
                 wait_until(self.shows_a_picture, "the camera's picture to return")
                 self.wait_for_motion()
+                if tooltip:
+                    wait_until(lambda: MISSING not in tooltip(), "the tooltip without the reason")
                 # The first round fills whatever caches the libraries keep.
                 if before is None:
                     before = (descriptors(program), resident_kib(program))

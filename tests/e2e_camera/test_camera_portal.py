@@ -172,9 +172,14 @@ class CameraPortalTest(CameraDesktopTest, PipeWireRestarts):
                 self.assertIsNone(program.overlay())
 
     def test_the_moving_picture_returns_by_itself_after_each_pipewire_restart(self):
+        """The tray is a D-Bus one on the portal's bus, whose tooltip can be read."""
         with Portal(lambda rig: rig.store_camera_permission(APP_ID, "yes")) as portal, \
-                self.launch(portal.camera) as program:
-            self.restart_pipewire_under(program, portal.camera)
+                DBusTray(self.desktop, env=portal.rig.env) as tray:
+            tray.start_host()
+            with self.launch(portal.camera) as program:
+                tray.wait_for_item()
+                self.restart_pipewire_under(program, portal.camera,
+                                            tooltip=lambda: str(tray.item_property("ToolTip")))
 
 
 if __name__ == "__main__":
