@@ -48,8 +48,8 @@ private:
 
     bool connectLocked();
     void disconnectLocked();
-    // Waits, a bounded time, for a stream still being set up to be set up: libpipewire 0.3.65
-    // leaks the descriptors the server sends a node that is already gone.
+    // Waits, a bounded time, for a stream still being linked to be linked: with libpipewire
+    // 0.3.65, a stream destroyed meanwhile leaves eventfds open in the process for good.
     void settleLocked();
     // PipeWire's loop thread: the connection (`serviceGone`) or the stream failed; it is dropped
     // and made again later, from the camera backend's thread.

@@ -172,9 +172,9 @@ TEST(PipeWireStreamTest, FiveHundredStartsAndStopsLeaveNoDescriptorAndNoMemoryBe
     }
     mallopt(M_PERTURB, 0);
     EXPECT_EQ(openDescriptors(), descriptors);
-    // A frame, a thread's stack or a connection kept per cycle would add up to megabytes. Less
-    // than that stays: libpipewire 0.3.65 keeps a little for each stream stopped while its
-    // link is still being made.
+    // A frame, a thread's stack or a connection kept per cycle would add up to megabytes. A
+    // little does stay when stops land while the link is still being made (some 150 bytes a
+    // cycle here, inside the libraries).
     EXPECT_LT(static_cast<long>(heapInUse()) - static_cast<long>(heap), (500L - warmUp) * 512);
     session->startRunning();
     EXPECT_TRUE(pictureMoves(*session));
