@@ -10,6 +10,7 @@ from cameras import PipeWireCamera
 from desktop import wait_until
 from launch_logs import answered, built
 from portal_rig import PortalRig
+from pipewire_restarts import PipeWireRestarts
 from status_notifier import DBusTray
 
 DIALOG = "Turn On Camera?"
@@ -65,7 +66,7 @@ class Portal:
                 if node.get("media.class") == "Stream/Input/Video"]
 
 
-class CameraPortalTest(CameraDesktopTest):
+class CameraPortalTest(CameraDesktopTest, PipeWireRestarts):
     def icon_pixels(self, program):
         icon = wait_until(program.tray_icon, "the tray icon")
         return self.desktop.pixels(icon.x, icon.y, icon.width, icon.height)
@@ -169,6 +170,16 @@ class CameraPortalTest(CameraDesktopTest):
                 self.assertEqual(program.lines(), answered(False) + ["CAMERA_DENIED called"])
                 self.assertIn("does not answer", tray.item_property("ToolTip"))
                 self.assertIsNone(program.overlay())
+
+    def test_the_moving_picture_returns_by_itself_after_each_pipewire_restart(self):
+        """The tray is a D-Bus one on the portal's bus, whose tooltip can be read."""
+        with Portal(lambda rig: rig.store_camera_permission(APP_ID, "yes")) as portal, \
+                DBusTray(self.desktop, env=portal.rig.env) as tray:
+            tray.start_host()
+            with self.launch(portal.camera) as program:
+                tray.wait_for_item()
+                self.restart_pipewire_under(program, portal.camera,
+                                            tooltip=lambda: str(tray.item_property("ToolTip")))
 
 
 if __name__ == "__main__":

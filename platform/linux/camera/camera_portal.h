@@ -33,6 +33,9 @@ public:
     // A PipeWire connection that reaches the cameras the user allowed, for the life of the
     // process; -1 when the portal refuses one or does not answer in time.
     int pipewireRemote();
+    // A new PipeWire connection of the caller's own, which one client may use alone; -1 when the
+    // portal refuses one.
+    int openPipeWireRemote() { return openRemote(nullptr); }
 
     // Whether the portal sees a camera on the desktop (its IsCameraPresent).
     bool cameraPresent();

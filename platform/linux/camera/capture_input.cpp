@@ -1,41 +1,15 @@
 #include "platform/linux/camera/capture_input.h"
 
+#include <optional>
 #include <string>
 
 #include "platform/linux/camera/capture_recipe.h"
+#include "platform/linux/camera/device_properties.h"
+#include "platform/linux/camera/pipewire_camera_source.h"
 
 namespace platform {
 namespace gst {
 namespace {
-
-// A PipeWire stream without a media type is left unlinked by the session manager; these make it
-// an ordinary camera consumer.
-void describeAsCameraStream(GstElement* source) {
-    GObjectClass* klass = G_OBJECT_GET_CLASS(source);
-    GParamSpec* property = g_object_class_find_property(klass, "stream-properties");
-    if (!property || property->value_type != GST_TYPE_STRUCTURE) {
-        return;
-    }
-    GstStructure* given = nullptr;
-    g_object_get(source, "stream-properties", &given, nullptr);
-    if (given) {
-        gst_structure_free(given);
-        return;
-    }
-    GstStructure* props =
-        gst_structure_new("props", "media.type", G_TYPE_STRING, "Video", "media.category",
-                          G_TYPE_STRING, "Capture", "media.role", G_TYPE_STRING, "Camera", nullptr);
-    g_object_set(source, "stream-properties", props, nullptr);
-    gst_structure_free(props);
-}
-
-// PipeWire sources hand out the producer's shared memory by default; a producer that vanishes
-// takes it away while the converter may still be reading a frame.
-void copyFramesOutOfSharedMemory(GstElement* source) {
-    if (g_object_class_find_property(G_OBJECT_GET_CLASS(source), "always-copy")) {
-        g_object_set(source, "always-copy", TRUE, nullptr);
-    }
-}
 
 // Opens the device as the pipeline would (sources open their device on the way to READY) and
 // closes it again; the error says why it failed. The mode is checked against what the opened
@@ -63,15 +37,16 @@ bool opens(GstElement* source, std::optional<CameraMode>& mode, std::string* err
 
 }  // namespace
 
-ObjectPtr<GstElement> makeSourceElement(GstDevice* device, const std::optional<CameraMode>&) {
+ObjectPtr<GstElement> makeSourceElement(GstDevice* device, const std::optional<CameraMode>& mode) {
+    // PipeWire's cameras are captured by our own stream, which asks the camera for the mode.
+    if (std::optional<std::string> node = pipewireNodeName(device)) {
+        return mode ? makePipeWireCameraSource(*node, *mode) : nullptr;
+    }
     GstElement* created = gst_device_create_element(device, nullptr);
     if (!created) {
         return nullptr;
     }
-    ObjectPtr<GstElement> source = adoptRef(GST_ELEMENT(gst_object_ref_sink(created)));
-    describeAsCameraStream(source.get());
-    copyFramesOutOfSharedMemory(source.get());
-    return source;
+    return adoptRef(GST_ELEMENT(gst_object_ref_sink(created)));
 }
 
 }  // namespace gst

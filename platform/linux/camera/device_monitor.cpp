@@ -3,6 +3,7 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "platform/linux/camera/camera_portal.h"
 #include "platform/linux/camera/device_properties.h"
 #include "platform/linux/camera/gst_setup.h"
+#include "platform/linux/camera/pipewire_busy_watch.h"
 
 namespace platform::gst {
 namespace {
@@ -99,13 +101,43 @@ public:
         int id = nextId_++;
         followers_.emplace(
             id, Follower{deviceIdentity(device), std::move(removed), std::move(returned)});
-        return std::shared_ptr<void>(nullptr, [this, id](void*) {
+        // PipeWire's provider neither notices PipeWire restarting nor connects again, so the
+        // camera's node is also followed on a PipeWire connection of our own, which does: a
+        // restart is an unplugging and a return of the same camera.
+        std::shared_ptr<PipeWireBusyWatch> presence;
+        if (std::optional<std::string> node = pipewireNodeName(device)) {
+            std::shared_ptr<GstDevice> same(static_cast<GstDevice*>(gst_object_ref(device)),
+                                            gst_object_unref);
+            presence = std::make_shared<PipeWireBusyWatch>(
+                *node, std::make_shared<BusyFlag>(), [this, id, same](bool present) {
+                    backendQueue().post(
+                        [this, id, same, present] { presenceChanged(id, same.get(), present); });
+                });
+        }
+        return std::shared_ptr<void>(nullptr, [this, id, presence](void*) {
             std::lock_guard lock(mutex_);
             followers_.erase(id);
         });
     }
 
 private:
+    void presenceChanged(int id, GstDevice* device, bool present) {
+        Follower follower;
+        {
+            std::lock_guard lock(mutex_);
+            auto found = followers_.find(id);
+            if (found == followers_.end()) {
+                return;
+            }
+            follower = found->second;
+        }
+        if (present) {
+            follower.returned(takeRef(device));
+        } else {
+            follower.removed();
+        }
+    }
+
     static gboolean onMessage(GstBus*, GstMessage* message, gpointer self) {
         GstDevice* device = nullptr;
         if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_DEVICE_REMOVED) {

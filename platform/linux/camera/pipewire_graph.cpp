@@ -2,6 +2,7 @@
 
 #include <pipewire/pipewire.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -100,6 +101,11 @@ bool PipeWireGraph::isProcess(std::uint32_t node, pid_t pid) const {
     }
     auto client = clients_.find(*found->second.client);
     return client != clients_.end() && client->second.pid == pid;
+}
+
+bool PipeWireGraph::hasNode(std::string_view nodeName) const {
+    return std::any_of(nodes_.begin(), nodes_.end(),
+                       [&](const auto& entry) { return entry.second.name == nodeName; });
 }
 
 }  // namespace platform::gst

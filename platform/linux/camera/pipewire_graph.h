@@ -38,6 +38,9 @@ public:
     // once we let go, and the registry does not say which camera a stream asks for.
     bool consumedByOtherProcess(std::string_view nodeName, pid_t self) const;
 
+    // Whether a node of that name is there.
+    bool hasNode(std::string_view nodeName) const;
+
 private:
     struct Node {
         std::string name;

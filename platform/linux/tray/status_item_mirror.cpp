@@ -28,6 +28,8 @@ QString toolTip(bool cameraDenied, const TrayConditions& conditions) {
             lines << QString::fromStdString(unusable);
     } else if (conditions.compositorMissing) {
         lines << QStringLiteral("Tavelin: the overlay waits for a compositing manager");
+    } else if (conditions.cameraServiceMissing) {
+        lines << QString::fromUtf8(cameraServiceMissingMessage);
     } else {
         lines << QStringLiteral("Tavelin");
     }

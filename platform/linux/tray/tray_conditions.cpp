@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "platform/dispatch.h"
 #include "platform/linux/tray/tray_notice.h"
+#include "platform/linux/visibility/camera_service.h"
 
 namespace platform::linux_desktop {
 
@@ -22,6 +24,8 @@ const char* const hotKeyX11FocusOnlyMessage =
 const char* const compositorMissingMessage =
     "The overlay needs a compositing manager for its translucency. It stays hidden until one "
     "runs.";
+
+const char* const cameraServiceMissingMessage = "Tavelin: no picture while PipeWire is not running";
 
 namespace {
 
@@ -44,7 +48,9 @@ void reportHotKeyMissing(bool TrayConditions::*condition, const char* message) {
 }  // namespace
 
 TrayConditions trayConditions() {
-    return conditions;
+    TrayConditions now = conditions;
+    now.cameraServiceMissing = cameraServiceMissing();
+    return now;
 }
 
 void reportHotKeyTaken() {
@@ -69,6 +75,8 @@ void reportCompositorMissing(bool missing, bool overlayWanted) {
 }
 
 void onTrayConditionsChange(std::function<void()> handler) {
+    if (handlers.empty())
+        onCameraServiceChange([] { dispatchMainAsync(changed); });
     handlers.push_back(std::move(handler));
 }
 

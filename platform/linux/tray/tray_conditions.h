@@ -16,6 +16,8 @@ struct TrayConditions {
     bool hotKeyX11FocusOnly = false;
     // The overlay exists but no compositing manager runs to draw it.
     bool compositorMissing = false;
+    // The camera is wanted but PipeWire, which carries its picture, is not running.
+    bool cameraServiceMissing = false;
 };
 
 TrayConditions trayConditions();
@@ -24,7 +26,8 @@ void reportHotKeyNotGranted();
 void reportHotKeyX11FocusOnly();
 // `overlayWanted`: the overlay should be on screen now, so the user is missing it.
 void reportCompositorMissing(bool missing, bool overlayWanted);
-// Called on the main thread when a condition changes; handlers stay for the life of the process.
+// Called on the main thread when a condition changes (the camera's service included, whose
+// reports come from any thread); handlers stay for the life of the process.
 void onTrayConditionsChange(std::function<void()> handler);
 
 // The tooltip's lines for a hot key the program does not have, also their notices.
@@ -33,5 +36,7 @@ extern const char* const hotKeyNotGrantedMessage;
 extern const char* const hotKeyX11FocusOnlyMessage;
 // The notice for an overlay that cannot be shown.
 extern const char* const compositorMissingMessage;
+// The tooltip's first line while the camera's picture cannot come.
+extern const char* const cameraServiceMissingMessage;
 
 }  // namespace platform::linux_desktop

@@ -2,14 +2,29 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "support/eventually.h"
 
 namespace camera_test {
 
+namespace {
+
+PipeWireServer* running = nullptr;
+
+std::vector<std::string> cameraArguments(const std::vector<std::string>& modes) {
+    std::vector<std::string> argv{TAVELIN_CAMERA_SOURCE, PipeWireCamera::name,
+                                  PipeWireCamera::description};
+    argv.insert(argv.end(), modes.begin(), modes.end());
+    return argv;
+}
+
+}  // namespace
+
 PipeWireServer::PipeWireServer() {
     const std::string runtime = home_.path() + "/runtime";
+    runtime_ = runtime;
     std::filesystem::create_directory(runtime);
     std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
@@ -26,22 +41,45 @@ PipeWireServer::PipeWireServer() {
     if (!eventually([&] { return std::filesystem::exists(runtime + "/bus"); })) {
         throw std::runtime_error("the session bus did not start");
     }
-    pipewire_ = std::make_unique<Process>(std::vector<std::string>{"pipewire"});
-    if (!eventually([&] { return std::filesystem::exists(runtime + "/pipewire-0"); })) {
-        throw std::runtime_error("PipeWire did not start");
-    }
-    wireplumber_ = std::make_unique<Process>(std::vector<std::string>{"wireplumber"});
+    startServices();
+    running = this;
 }
 
 PipeWireServer::~PipeWireServer() {
+    running = nullptr;
     wireplumber_.reset();
     pipewire_.reset();
     bus_.reset();
 }
 
-PipeWireCamera::PipeWireCamera()
-    : producer_({TAVELIN_CAMERA_SOURCE, name, description,
-                 "video/x-raw,format=YUY2,width=640,height=480,framerate=30/1"}) {}
+PipeWireServer& PipeWireServer::current() {
+    return *running;
+}
+
+void PipeWireServer::startServices() {
+    pipewire_ = std::make_unique<Process>(std::vector<std::string>{"pipewire"});
+    if (!eventually([&] { return std::filesystem::exists(runtime_ + "/pipewire-0"); })) {
+        throw std::runtime_error("PipeWire did not start");
+    }
+    wireplumber_ = std::make_unique<Process>(std::vector<std::string>{"wireplumber"});
+}
+
+void PipeWireServer::stopServices() {
+    wireplumber_.reset();
+    pipewire_.reset();
+}
+
+PipeWireCamera::PipeWireCamera(const std::vector<std::string>& modes) {
+    setenv("TAVELIN_TEST_CAMERA_MODE_FILE", modeFile().c_str(), 1);
+    producer_ = std::make_unique<Process>(cameraArguments(modes));
+}
+
+std::string PipeWireCamera::chosenMode() const {
+    std::ifstream file(modeFile());
+    std::string caps;
+    std::getline(file, caps);
+    return caps;
+}
 
 PipeWireViewer::PipeWireViewer(bool cameraRole)
     : consumer_({"gst-launch-1.0", "-q", "pipewiresrc",

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -16,24 +17,40 @@ public:
     PipeWireServer();
     ~PipeWireServer();
 
+    // The one this test program runs.
+    static PipeWireServer& current();
+    // The session manager and the daemon stop, as on a restart of the user's services, and
+    // start again.
+    void stopServices();
+    void startServices();
+
 private:
     TempDir home_;
+    std::string runtime_;
     std::unique_ptr<Process> bus_;
     std::unique_ptr<Process> pipewire_;
     std::unique_ptr<Process> wireplumber_;
 };
 
-// A program that offers a live SMPTE-bars camera node to PipeWire while the object exists.
+// A program that offers a live SMPTE-bars camera node to PipeWire while the object exists, in
+// the modes given (caps, listed in that order), a 640x480 YUY2 one by default. Its picture
+// changes with every frame.
 class PipeWireCamera {
 public:
     static constexpr const char* name = "tavelin-test-camera";
     static constexpr const char* description = "Tavelin PipeWire Camera";
 
-    PipeWireCamera();
-    void stop() { producer_.stop(); }
+    explicit PipeWireCamera(const std::vector<std::string>& modes = {
+                                "video/x-raw,format=YUY2,width=640,height=480,framerate=30/1"});
+    void stop() { producer_->stop(); }
+    // The caps of the mode a consumer picked last; empty before any did.
+    std::string chosenMode() const;
 
 private:
-    Process producer_;
+    std::string modeFile() const { return scratch_.path() + "/mode"; }
+
+    TempDir scratch_;
+    std::unique_ptr<Process> producer_;
 };
 
 // Another program watching the camera, through its input port `port`. Without the camera role
