@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bench/median_reporter.h"
-#include "platform/linux/camera/yuy2_rows.h"
+#include "platform/linux/camera/picture/yuy2_rows.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "platform/linux/camera/camera_caps.h"
+#include "platform/linux/camera/capture/camera_caps.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/linux/camera/gst_setup.h"
+#include "platform/linux/camera/capture/gst_setup.h"
 
 namespace platform::gst {
 namespace {

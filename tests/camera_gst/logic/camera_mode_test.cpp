@@ -1,4 +1,4 @@
-#include "platform/linux/camera/camera_mode.h"
+#include "platform/linux/camera/capture/camera_mode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/camera/frame_copy.h"
+#include "platform/linux/camera/picture/frame_copy.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/camera/frame_rate_limiter.h"
+#include "platform/linux/camera/capture/frame_rate_limiter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/camera/holder_tracker.h"
+#include "platform/linux/camera/busy/holder_tracker.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/camera/latest_picture.h"
+#include "platform/linux/camera/picture/latest_picture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/camera/pipewire_graph.h"
+#include "platform/linux/camera/busy/pipewire_graph.h"
 
 #include <gtest/gtest.h>
 #include <pipewire/pipewire.h>

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/linux/camera/yuy2_rows.h"
+#include "platform/linux/camera/picture/yuy2_rows.h"
 
 namespace platform::gst {
 namespace {
