@@ -1,9 +1,12 @@
 #include "pipewire/pipewire_server.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <vector>
 
 #include "support/eventually.h"
 
@@ -12,6 +15,31 @@ namespace camera_test {
 namespace {
 
 PipeWireServer* running = nullptr;
+
+// A session bus that starts no service on demand: none of the machine's (portals, permission
+// store) can join the tests' PipeWire.
+constexpr const char* busConfig = R"(<!DOCTYPE busconfig PUBLIC
+ "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=%s</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)";
+
+std::string writeBusConfig(const std::string& directory, const std::string& socket) {
+    const std::string path = directory + "/bus.conf";
+    std::vector<char> text(std::strlen(busConfig) + socket.size() + 1);
+    std::snprintf(text.data(), text.size(), busConfig, socket.c_str());
+    std::ofstream(path) << text.data();
+    return path;
+}
 
 std::vector<std::string> cameraArguments(const std::vector<std::string>& modes) {
     std::vector<std::string> argv{TAVELIN_CAMERA_SOURCE, PipeWireCamera::name,
@@ -28,17 +56,22 @@ PipeWireServer::PipeWireServer() {
     std::filesystem::create_directory(runtime);
     std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    // The session manager keeps state and reads settings here; a fresh machine has neither.
+    // The session manager keeps state and reads settings under these; a fresh machine has
+    // neither, and the user's own must not reach the tests.
+    setenv("HOME", home_.path().c_str(), 1);
     setenv("XDG_STATE_HOME", (home_.path() + "/state").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home_.path() + "/config").c_str(), 1);
-    const std::string address = "unix:path=" + runtime + "/bus";
-    setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    setenv("XDG_DATA_HOME", (home_.path() + "/data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home_.path() + "/cache").c_str(), 1);
+    const std::string socket = runtime + "/bus";
+    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket).c_str(), 1);
     unsetenv("PIPEWIRE_REMOTE");
     unsetenv("PIPEWIRE_RUNTIME_DIR");
 
-    bus_ = std::make_unique<Process>(std::vector<std::string>{
-        "dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address});
-    if (!eventually([&] { return std::filesystem::exists(runtime + "/bus"); })) {
+    bus_ = std::make_unique<Process>(
+        std::vector<std::string>{"dbus-daemon", "--nofork", "--nopidfile",
+                                 "--config-file=" + writeBusConfig(home_.path(), socket)});
+    if (!eventually([&] { return std::filesystem::exists(socket); })) {
         throw std::runtime_error("the session bus did not start");
     }
     startServices();
