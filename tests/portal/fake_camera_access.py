@@ -4,39 +4,15 @@ The dialog ("Turn On Camera?" for the camera portal) is answered as the test sai
 showing anything, or held open until the test answers; the lockdown's disable-camera is what the test set. The test reaches it on the
 same bus, at CONTROL_PATH, and can ask which dialogs were shown."""
 
-import sys
+from gi.repository import GLib
 
-from gi.repository import Gio, GLib
+from portal_backend import ACCESS, LOCKDOWN, PORTAL_PATH, interfaces, respond, serve
 
 BUS_NAME = "org.freedesktop.impl.portal.desktop.tavelintestcamera"
-PORTAL_PATH = "/org/freedesktop/portal/desktop"
 CONTROL_PATH = "/org/tavelin/test/CameraAccess"
 CONTROL_INTERFACE = "org.tavelin.test.CameraAccessControl"
 
-INTERFACES = Gio.DBusNodeInfo.new_for_xml("""
-<node>
-  <interface name="org.freedesktop.impl.portal.Access">
-    <method name="AccessDialog">
-      <arg type="o" name="handle" direction="in"/>
-      <arg type="s" name="app_id" direction="in"/>
-      <arg type="s" name="parent_window" direction="in"/>
-      <arg type="s" name="title" direction="in"/>
-      <arg type="s" name="subtitle" direction="in"/>
-      <arg type="s" name="body" direction="in"/>
-      <arg type="a{sv}" name="options" direction="in"/>
-      <arg type="u" name="response" direction="out"/>
-      <arg type="a{sv}" name="results" direction="out"/>
-    </method>
-  </interface>
-  <interface name="org.freedesktop.impl.portal.Lockdown">
-    <property name="disable-printing" type="b" access="readwrite"/>
-    <property name="disable-save-to-disk" type="b" access="readwrite"/>
-    <property name="disable-application-handlers" type="b" access="readwrite"/>
-    <property name="disable-location" type="b" access="readwrite"/>
-    <property name="disable-camera" type="b" access="readwrite"/>
-    <property name="disable-microphone" type="b" access="readwrite"/>
-    <property name="disable-sound-output" type="b" access="readwrite"/>
-  </interface>
+INTERFACES = interfaces(ACCESS, LOCKDOWN, """
   <interface name="org.tavelin.test.CameraAccessControl">
     <!-- 0 grants, 1 refuses -->
     <method name="SetAnswer">
@@ -54,7 +30,6 @@ INTERFACES = Gio.DBusNodeInfo.new_for_xml("""
       <arg type="as" name="titles" direction="out"/>
     </method>
   </interface>
-</node>
 """)
 
 
@@ -80,7 +55,7 @@ class Backend:
         if self.holding:
             self.held.append(invocation)
         else:
-            invocation.return_value(GLib.Variant("(ua{sv})", (self.answer, {})))
+            respond(invocation, self.answer)
 
     def get_lockdown(self, connection, sender, path, interface, name):
         return GLib.Variant("b", self.camera_disabled if name == "disable-camera" else False)
@@ -95,7 +70,7 @@ class Backend:
         elif method == "Release":
             self.holding = False
             for held in self.held:
-                held.return_value(GLib.Variant("(ua{sv})", (self.answer, {})))
+                respond(held, self.answer)
             self.held = []
             invocation.return_value(None)
         elif method == "SetCameraDisabled":
@@ -105,23 +80,5 @@ class Backend:
             invocation.return_value(GLib.Variant("(as)", (self.dialogs,)))
 
 
-def main():
-    address = sys.argv[1]
-    connection = Gio.DBusConnection.new_for_address_sync(
-        address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT |
-        Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
-    backend = Backend(connection)
-    loop = GLib.MainLoop()
-    connection.connect("closed", lambda *_: loop.quit())
-
-    def acquired(*_):
-        print("ready", flush=True)
-
-    Gio.bus_own_name_on_connection(connection, BUS_NAME, Gio.BusNameOwnerFlags.NONE, acquired,
-                                   lambda *_: loop.quit())
-    assert backend
-    loop.run()
-
-
 if __name__ == "__main__":
-    main()
+    serve(BUS_NAME, Backend)

@@ -4,59 +4,15 @@ It accepts every session, answers each BindShortcuts by the preferred trigger of
 shortcut (accepted unless the test set another answer), remembers the bindings, and emits
 Activated when the test asks. The test reaches it on the same bus, at CONTROL_PATH."""
 
-import sys
+from gi.repository import GLib
 
-from gi.repository import Gio, GLib
+from portal_backend import GLOBAL_SHORTCUTS, PORTAL_PATH, interfaces, respond, serve
 
 BUS_NAME = "org.freedesktop.impl.portal.desktop.tavelintest"
-PORTAL_PATH = "/org/freedesktop/portal/desktop"
 CONTROL_PATH = "/org/tavelin/test/GlobalShortcuts"
 CONTROL_INTERFACE = "org.tavelin.test.GlobalShortcutsControl"
 
-INTERFACES = Gio.DBusNodeInfo.new_for_xml("""
-<node>
-  <interface name="org.freedesktop.impl.portal.GlobalShortcuts">
-    <method name="CreateSession">
-      <arg type="o" name="handle" direction="in"/>
-      <arg type="o" name="session_handle" direction="in"/>
-      <arg type="s" name="app_id" direction="in"/>
-      <arg type="a{sv}" name="options" direction="in"/>
-      <arg type="u" name="response" direction="out"/>
-      <arg type="a{sv}" name="results" direction="out"/>
-    </method>
-    <method name="BindShortcuts">
-      <arg type="o" name="handle" direction="in"/>
-      <arg type="o" name="session_handle" direction="in"/>
-      <arg type="a(sa{sv})" name="shortcuts" direction="in"/>
-      <arg type="s" name="parent_window" direction="in"/>
-      <arg type="a{sv}" name="options" direction="in"/>
-      <arg type="u" name="response" direction="out"/>
-      <arg type="a{sv}" name="results" direction="out"/>
-    </method>
-    <method name="ListShortcuts">
-      <arg type="o" name="handle" direction="in"/>
-      <arg type="o" name="session_handle" direction="in"/>
-      <arg type="u" name="response" direction="out"/>
-      <arg type="a{sv}" name="results" direction="out"/>
-    </method>
-    <signal name="Activated">
-      <arg type="o" name="session_handle"/>
-      <arg type="s" name="shortcut_id"/>
-      <arg type="t" name="timestamp"/>
-      <arg type="a{sv}" name="options"/>
-    </signal>
-    <signal name="Deactivated">
-      <arg type="o" name="session_handle"/>
-      <arg type="s" name="shortcut_id"/>
-      <arg type="t" name="timestamp"/>
-      <arg type="a{sv}" name="options"/>
-    </signal>
-    <signal name="ShortcutsChanged">
-      <arg type="o" name="session_handle"/>
-      <arg type="a(sa{sv})" name="shortcuts"/>
-    </signal>
-    <property name="version" type="u" access="read"/>
-  </interface>
+INTERFACES = interfaces(GLOBAL_SHORTCUTS, """
   <interface name="org.freedesktop.impl.portal.Session">
     <method name="Close"/>
     <signal name="Closed"/>
@@ -79,7 +35,6 @@ INTERFACES = Gio.DBusNodeInfo.new_for_xml("""
       <arg type="s" name="shortcut_id" direction="in"/>
     </method>
   </interface>
-</node>
 """)
 
 
@@ -106,7 +61,7 @@ class Backend:
             self.session_registrations[session] = connection.register_object(
                 session, INTERFACES.lookup_interface("org.freedesktop.impl.portal.Session"),
                 self.session_call, self.get_version, None)
-            invocation.return_value(GLib.Variant("(ua{sv})", (0, {})))
+            respond(invocation, 0)
         elif method == "BindShortcuts":
             _, session, shortcuts, _, _ = args.unpack()
             trigger = shortcuts[0][1].get("preferred_trigger", "") if shortcuts else ""
@@ -119,9 +74,9 @@ class Backend:
                 "trigger_description": GLib.Variant("s", properties.get("preferred_trigger", "")),
             }) for shortcut_id, properties in shortcuts]
             results = {"shortcuts": GLib.Variant("a(sa{sv})", bound)} if response == 0 else {}
-            invocation.return_value(GLib.Variant("(ua{sv})", (response, results)))
+            respond(invocation, response, results)
         elif method == "ListShortcuts":
-            invocation.return_value(GLib.Variant("(ua{sv})", (0, {})))
+            respond(invocation, 0)
 
     def session_call(self, connection, sender, path, interface, method, args, invocation):
         self.closed.append(path)
@@ -149,23 +104,5 @@ class Backend:
             invocation.return_value(None)
 
 
-def main():
-    address = sys.argv[1]
-    connection = Gio.DBusConnection.new_for_address_sync(
-        address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT |
-        Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
-    backend = Backend(connection)
-    loop = GLib.MainLoop()
-    connection.connect("closed", lambda *_: loop.quit())
-
-    def acquired(*_):
-        print("ready", flush=True)
-
-    Gio.bus_own_name_on_connection(connection, BUS_NAME, Gio.BusNameOwnerFlags.NONE, acquired,
-                                   lambda *_: loop.quit())
-    assert backend
-    loop.run()
-
-
 if __name__ == "__main__":
-    main()
+    serve(BUS_NAME, Backend)

@@ -48,10 +48,11 @@ DBusName=org.freedesktop.impl.portal.desktop.refusing
 Interfaces=org.freedesktop.impl.portal.Access;org.freedesktop.impl.portal.Lockdown;org.freedesktop.impl.portal.GlobalShortcuts;
 UseIn=KDE;GNOME;sway;wlroots;tavelintest;
 EOF
+# -B: what the backend imports from the checkout leaves no compiled files there.
 cat >/usr/share/dbus-1/services/org.freedesktop.impl.portal.desktop.refusing.service <<EOF
 [D-BUS Service]
 Name=org.freedesktop.impl.portal.desktop.refusing
-Exec=/usr/bin/python3 $here/refusing_portal.py
+Exec=/usr/bin/python3 -B $here/refusing_portal.py
 EOF
 
 runtime=$scratch/runtime

@@ -86,7 +86,7 @@ class PrivateSessionTest(unittest.TestCase):
             self.assertEqual(call_bus(connection, "ListActivatableNames", None, "(as)"),
                              ["org.freedesktop.DBus"])
             with open(os.path.join(session.services, SERVICE + ".service"), "w") as file:
-                file.write("[D-BUS Service]\nName=%s\nExec=%s %s\n" % (
+                file.write("[D-BUS Service]\nName=%s\nExec=%s -B %s\n" % (
                     SERVICE, sys.executable, os.path.join(HERE, "refusing_portal.py")))
             call_bus(connection, "StartServiceByName", GLib.Variant("(su)", (SERVICE, 0)), "(u)")
             service = call_bus(connection, "GetConnectionUnixProcessID",

@@ -1,65 +1,43 @@
 """A headless KDE compositor (KWin) for the end-to-end tests: layer shell, so the program draws
 its overlay natively; no panel, so no tray; a session bus of the test's own; pictures through
-KWin's ScreenShot2 interface. Every process is stopped by its process id. Like sway_desktop, it
-moves this process into mount and network namespaces of its own (isolate()).
+KWin's ScreenShot2 interface. Every process is stopped by its process id. Like every headless
+desktop, it moves this process into mount and network namespaces of its own (isolate()).
 
 Debian's kwin_wayland carries a file capability that some sandboxes refuse to run; a plain copy
 of it runs. Pictures need GObject's bindings (python3-gi): the distribution's own interpreter."""
 
 import os
 import shutil
-import subprocess
 
 from gi.repository import Gio, GLib
 
-from private_session import PrivateSession
-from desktop import die_with_parent, stop, wait_until
-from sway_desktop import isolate
+from desktop import wait_until
+from headless_desktop import HeadlessDesktop
 
 SCREEN_WIDTH = 1920
 SCREEN_HEIGHT = 1080
 
 
-class KWinDesktop:
+class KWinDesktop(HeadlessDesktop):
     """kwin_wayland --virtual with one 1920x1080 output; use as a context manager. `env` is the
     environment of its clients (Wayland and X11), with the bus in it."""
 
     def __init__(self):
-        self.session = None
-        self.scratch = None
+        super().__init__()
         self.kwin = None
-        self.env = None
-
-    def __enter__(self):
-        isolate()
-        try:
-            self._start()
-        except BaseException:
-            self.__exit__(None, None, None)
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        stop(self.kwin)
-        if self.session is not None:
-            self.session.close()
 
     def _start(self):
-        self.session = PrivateSession(prefix="tavelin-kwin-")
-        self.scratch = self.session.scratch
-        runtime = self.session.runtime
-        self.session.start_bus()
+        runtime = self._start_session("tavelin-kwin-").runtime
         self.env = dict(self.session.env)
         kwin = os.path.join(self.scratch, "kwin_wayland")
         shutil.copy(shutil.which("kwin_wayland"), kwin)
         x_sockets = set(os.listdir("/tmp/.X11-unix"))
         self.log = open(os.path.join(self.scratch, "kwin.log"), "wb")
-        self.kwin = subprocess.Popen(
+        self.kwin = self._run(
             [kwin, "--virtual", "--xwayland", "--width", str(SCREEN_WIDTH), "--height",
              str(SCREEN_HEIGHT), "--socket", "wayland-tavelin", "--no-lockscreen"],
-            env=dict(self.env, KWIN_SCREENSHOT_NO_PERMISSION_CHECKS="1",
-                     KWIN_WAYLAND_NO_PERMISSION_CHECKS="1"),
-            stdout=self.log, stderr=self.log, preexec_fn=die_with_parent)
+            dict(self.env, KWIN_SCREENSHOT_NO_PERMISSION_CHECKS="1",
+                 KWIN_WAYLAND_NO_PERMISSION_CHECKS="1"), stdout=self.log, stderr=self.log)
         socket = os.path.join(runtime, "wayland-tavelin")
 
         def x_display():

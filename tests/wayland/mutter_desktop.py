@@ -1,51 +1,32 @@
 """A headless GNOME compositor (mutter) for the end-to-end tests: no layer shell, so the program
 runs through its XWayland as on X11; no tray, as on stock GNOME; a session bus of the test's own.
-Every process is stopped by its process id. Like sway_desktop, it moves this process into mount
-and network namespaces of its own, with a private X socket directory (isolate())."""
+Every process is stopped by its process id. Like every headless desktop, it moves this process
+into mount and network namespaces of its own, with a private X socket directory (isolate())."""
 
 import os
 import subprocess
 
-from private_session import PrivateSession
-from desktop import Window, die_with_parent, stop, wait_until
-from sway_desktop import X11_TOOL, isolate
+from desktop import Window, wait_until
+from headless_desktop import HeadlessDesktop
+from sway_desktop import X11_TOOL
 
 
-class MutterDesktop:
+class MutterDesktop(HeadlessDesktop):
     """mutter --wayland --headless with one 1920x1080 virtual monitor; use as a context manager.
     `env` is the environment of its clients (Wayland and X11), with the bus in it."""
 
     def __init__(self):
-        self.session = None
-        self.scratch = None
+        super().__init__()
         self.mutter = None
-        self.env = None
-
-    def __enter__(self):
-        isolate()
-        try:
-            self._start()
-        except BaseException:
-            self.__exit__(None, None, None)
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        stop(self.mutter)
-        if self.session is not None:
-            self.session.close()
 
     def _start(self):
-        self.session = PrivateSession(prefix="tavelin-mutter-")
-        self.scratch = self.session.scratch
-        runtime = self.session.runtime
-        self.session.start_bus()
+        runtime = self._start_session("tavelin-mutter-").runtime
         self.env = dict(self.session.env)
         x_sockets = set(os.listdir("/tmp/.X11-unix"))
         self.log = open(os.path.join(self.scratch, "mutter.log"), "wb")
-        self.mutter = subprocess.Popen(
-            ["mutter", "--wayland", "--headless", "--virtual-monitor", "1920x1080"],
-            env=self.env, stdout=self.log, stderr=self.log, preexec_fn=die_with_parent)
+        self.mutter = self._run(
+            ["mutter", "--wayland", "--headless", "--virtual-monitor", "1920x1080"], self.env,
+            stdout=self.log, stderr=self.log)
 
         def ready():
             sockets = [name for name in os.listdir(runtime)

@@ -2,21 +2,18 @@
 a bar with a tray, and a virtual pointer and keyboard, in a session of its own (fresh HOME and XDG
 directories, a private session bus). Every process is stopped by its process id.
 
-sway refuses to run as root, so it runs as user 1000 of a user namespace of its own. XWayland
-takes the first free X display and listens on an abstract socket too, so the rig needs
-this process to live in mount and network namespaces of its own with a private X socket
-directory: isolate()
-moves it there (once; call it before starting threads), and SwayDesktop does so itself."""
+sway refuses to run as root, so it runs as user 1000 of a user namespace of its own. Like every
+headless desktop, SwayDesktop moves this process into mount and network namespaces of its own
+with a private X socket directory (isolate())."""
 
-import ctypes
 import json
 import os
 import select
 import subprocess
 import time
 
-from desktop import Window, die_with_parent, stop, wait_until
-from private_session import PrivateSession
+from desktop import Window, die_with_parent, wait_until
+from headless_desktop import HeadlessDesktop
 
 SCREEN_WIDTH = 1920
 SCREEN_HEIGHT = 1080
@@ -28,37 +25,6 @@ BACKGROUND = (24, 24, 24)
 WINDOW_TOOL = os.environ.get("TAVELIN_WL_WINDOW", "")
 INPUT_TOOL = os.environ.get("TAVELIN_WL_INPUT", "")
 X11_TOOL = os.environ.get("TAVELIN_E2E_X11", "")
-
-_isolated = False
-
-
-def isolate():
-    """Gives this process (and what it starts) mount and network namespaces of its own, with an
-    empty private X socket directory."""
-    global _isolated
-    if _isolated:
-        return
-    libc = ctypes.CDLL(None, use_errno=True)
-    libc.mount.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_char_p, ctypes.c_ulong,
-                           ctypes.c_char_p]
-    clone_newns, clone_newnet = 0x00020000, 0x40000000
-    ms_rec, ms_private = 0x4000, 0x40000
-
-    def check(result, what):
-        if result != 0:
-            error = ctypes.get_errno()
-            raise OSError(error, "%s: %s" % (what, os.strerror(error)))
-
-    os.makedirs("/tmp/.X11-unix", mode=0o1777, exist_ok=True)
-    check(libc.unshare(clone_newns | clone_newnet), "unshare")
-    # Nothing mounted here may reach the rest of the machine.
-    check(libc.mount(b"none", b"/", None, ms_rec | ms_private, None), "private mounts")
-    # Only the X socket directory is private: the checkout and the build may live under /tmp.
-    # XWayland's display lock files stay shared, which is how X servers agree on numbers.
-    check(libc.mount(b"tmpfs", b"/tmp/.X11-unix", b"tmpfs", 0, b"mode=1777"),
-          "private X socket directory")
-    _isolated = True
-
 
 def rgb_hex(colour):
     return "%02x%02x%02x" % colour
@@ -134,47 +100,18 @@ class NativeWindow:
                 return line
 
 
-class SwayDesktop:
+class SwayDesktop(HeadlessDesktop):
     """Headless sway on one 1920x1080 output of colour `background` (or on `outputs` of them;
     each one that comes later, through "create_output", gets the same), with a bar on top; use as
     a context manager. `env` is the environment of its clients (Wayland and X11)."""
 
     def __init__(self, background=BACKGROUND, outputs=1):
+        super().__init__()
         self.background = background
         self.output_count = outputs
-        self.processes = []
-        self.session = None
-        self.scratch = None
-        self.env = None
-
-    def __enter__(self):
-        isolate()
-        try:
-            self._start()
-        except BaseException:
-            self.__exit__(None, None, None)
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        for process in reversed(self.processes):
-            stop(process)
-        self.processes = []
-        if self.session is not None:
-            self.session.close()
-
-    def _run(self, argv, env, **options):
-        options.setdefault("stdout", subprocess.DEVNULL)
-        options.setdefault("stderr", subprocess.DEVNULL)
-        process = subprocess.Popen(argv, env=env, preexec_fn=die_with_parent, **options)
-        self.processes.append(process)
-        return process
 
     def _start(self):
-        self.session = PrivateSession(prefix="tavelin-sway-")
-        self.scratch = self.session.scratch
-        runtime = self.session.runtime
-        self.session.start_bus()
+        runtime = self._start_session("tavelin-sway-").runtime
         base = dict(self.session.env, SWAYSOCK=os.path.join(runtime, "sway.sock"))
 
         config = os.path.join(self.scratch, "sway.config")

@@ -4,18 +4,17 @@ application interface on the session bus hides and shows the overlay on screen a
 
 import unittest
 
-from application_bus import NotificationService, activate_action, on_the_bus
+from application_bus import NotificationService, on_the_bus
 from desktop import wait_until
 from expectations import close, overlay_pixel
 from kwin_desktop import SCREEN_HEIGHT, SCREEN_WIDTH, KWinDesktop
 from program import Program
+from trayless_checks import TraylessChecks
 
 CENTRE = (SCREEN_WIDTH // 2, SCREEN_HEIGHT // 2)
-ON = ["S0 sync on=true ready=true busy=false", "S1 sync done"]
-OFF = ["S0 sync on=false ready=true busy=false", "S1 sync done"]
 
 
-class KWinTest(unittest.TestCase):
+class KWinTest(TraylessChecks, unittest.TestCase):
     def test_without_a_tray_the_notice_tells_the_way_in_and_the_interface_controls_it(self):
         with KWinDesktop() as desktop, NotificationService(desktop.env) as notifications, \
                 Program(desktop) as program:
@@ -26,30 +25,17 @@ class KWinTest(unittest.TestCase):
             def centre():
                 return desktop.screenshot().pixel(*CENTRE)
 
+            def wait_for_overlay(visible):
+                wait_until(lambda: close(centre(), expected_on if visible else beneath),
+                           lambda: "the overlay %s; the centre shows %s" % (
+                               "back" if visible else "gone", centre()))
+
             program.wait_for_launch()
             wait_until(lambda: close(centre(), expected_on),
                        lambda: "the overlay at the centre; it shows %s" % (centre(),))
             wait_until(lambda: on_the_bus(desktop.env), "the program's name on the bus")
-            notices = notifications.notices_within(10)
-            self.assertEqual(len(notices), 1, notices)
-            self.assertIn("No tray", notices[0])
-            self.assertIn("the command tavelin --toggle", notices[0])
-
-            expected = program.lines()
-            for visible in (False, True):
-                with self.subTest(visible=visible):
-                    result = activate_action(desktop.env, "toggle")
-                    self.assertEqual((result.returncode, result.stderr), (0, ""))
-                    wait_until(lambda: close(centre(), expected_on if visible else beneath),
-                               lambda: "the overlay %s; the centre shows %s" % (
-                                   "back" if visible else "gone", centre()))
-            expected += OFF + ON
-            self.assertEqual(program.lines_once(len(expected)), expected)
-
-            result = activate_action(desktop.env, "quit")
-            self.assertEqual((result.returncode, result.stderr), (0, ""))
-            self.assertEqual(program.wait_for_exit(), 0)
-            self.assertEqual(program.lines()[-1], "WILL_TERMINATE")
+            self.assert_notice_tells_the_way_in(notifications.notices_within(10))
+            self.assert_interface_toggles_and_quits(desktop, program, wait_for_overlay)
 
 
 if __name__ == "__main__":
