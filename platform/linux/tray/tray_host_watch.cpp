@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/linux/qt_application.h"
+#include "platform/linux/application/qt_application.h"
 #include "platform/linux/tray/status_notifier_host.h"
 #include "platform/linux/x11/x11_properties.h"
 

@@ -10,7 +10,7 @@
 
 #include "platform/common/launch_timeline.h"
 #include "platform/dispatch.h"
-#include "platform/linux/qt_application.h"
+#include "platform/linux/application/qt_application.h"
 #include "platform/linux/x11/raw_guard.h"
 #include "platform/linux/x11/x11_properties.h"
 #include "platform/linux/x11/xcb_events.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/common/launch_timeline.h"
-#include "platform/linux/qt_application.h"
+#include "platform/linux/application/qt_application.h"
 #include "platform/linux/tray/tray_conditions.h"
 #include "platform/linux/x11/compositor_watch.h"
 #include "platform/linux/x11/stacking_watch.h"

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <optional>
 
-#include "platform/linux/event_loop.h"
-#include "platform/linux/qt_application.h"
+#include "platform/linux/application/event_loop.h"
+#include "platform/linux/application/qt_application.h"
 #include "platform/linux/x11/x11_properties.h"
 
 namespace platform::linux_desktop::x11 {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "platform/common/system_log.h"
-#include "platform/linux/start_up.h"
+#include "platform/linux/process/start_up.h"
 
 // Last: Xlib's macros would collide with names in other headers.
 #include <X11/Xlib.h>

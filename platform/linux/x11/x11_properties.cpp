@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "platform/linux/qt_application.h"
+#include "platform/linux/application/qt_application.h"
 
 namespace platform::linux_desktop {
 
