@@ -7,7 +7,7 @@
 
 #include "platform/common/system_log.h"
 #include "platform/linux/process/start_up.h"
-#include "platform/linux/x11/x11_display.h"
+#include "platform/linux/xcb/x11_display.h"
 
 namespace platform::linux_desktop {
 

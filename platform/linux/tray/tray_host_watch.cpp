@@ -15,7 +15,7 @@
 
 #include "platform/linux/application/qt_application.h"
 #include "platform/linux/tray/status_notifier_host.h"
-#include "platform/linux/x11/x11_properties.h"
+#include "platform/linux/xcb/x11_properties.h"
 
 namespace platform::linux_desktop {
 

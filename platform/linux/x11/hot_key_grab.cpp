@@ -19,7 +19,7 @@
 #include "platform/dispatch.h"
 #include "platform/linux/application/qt_application.h"
 #include "platform/linux/keys/key_symbols.h"
-#include "platform/linux/x11/xcb_events.h"
+#include "platform/linux/xcb/xcb_events.h"
 
 namespace platform::linux_desktop::x11 {
 

@@ -12,7 +12,7 @@
 
 #include "platform/linux/application/event_loop.h"
 #include "platform/linux/application/qt_application.h"
-#include "platform/linux/x11/x11_properties.h"
+#include "platform/linux/xcb/x11_properties.h"
 
 namespace platform::linux_desktop::x11 {
 

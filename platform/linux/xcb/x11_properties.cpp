@@ -1,4 +1,4 @@
-#include "platform/linux/x11/x11_properties.h"
+#include "platform/linux/xcb/x11_properties.h"
 
 #include <cstdlib>
 #include <map>

@@ -1,4 +1,4 @@
-#include "platform/linux/x11/x11_display.h"
+#include "platform/linux/xcb/x11_display.h"
 
 #include <syslog.h>
 #include <xcb/xcb.h>
