@@ -5,7 +5,7 @@
 #include <array>
 #include <utility>
 
-#include "platform/linux/mac_keys.h"
+#include "platform/linux/keys/key_symbols.h"
 
 namespace platform::linux_desktop {
 

@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QByteArray>
 
-#include "platform/linux/qt_messages.h"
+#include "platform/linux/messages/qt_messages.h"
 
 int main(int argc, char** argv) {
     // Like the program, so the test's output is gtest's alone.

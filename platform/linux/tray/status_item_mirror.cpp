@@ -7,12 +7,12 @@
 #include <QTimer>
 
 #include "platform/common/launch_timeline.h"
-#include "platform/linux/qt_application.h"
+#include "platform/linux/application/qt_application.h"
 #include "platform/linux/tray/tray_conditions.h"
 #include "platform/linux/tray/tray_icon_image.h"
 #include "platform/linux/tray/tray_notice.h"
-#include "platform/linux/visibility/camera_unusable.h"
 #include "platform/linux/tray/ways_in.h"
+#include "platform/linux/visibility/camera_unusable.h"
 
 namespace platform::linux_desktop {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "platform/linux/qt_application.h"
+#include "platform/linux/application/qt_application.h"
 #include "platform/linux/tray/glyphs.h"
 #include "platform/linux/tray/image_conversion.h"
 

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/linux/qt_application.h"
+#include "platform/linux/application/qt_application.h"
 #include "platform/linux/tray/status_notifier_host.h"
-#include "platform/linux/x11/x11_properties.h"
+#include "platform/linux/xcb/x11_properties.h"
 
 namespace platform::linux_desktop {
 

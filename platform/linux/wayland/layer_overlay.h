@@ -6,7 +6,7 @@
 
 #include "platform/compositor/compositor.h"
 #include "platform/desktop.h"
-#include "platform/linux/frame_watch.h"
+#include "platform/linux/overlay/frame_watch.h"
 #include "platform/linux/wayland/connection.h"
 #include "platform/linux/wayland/shm_buffers.h"
 

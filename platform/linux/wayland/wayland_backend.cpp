@@ -3,9 +3,9 @@
 #include <map>
 #include <memory>
 
-#include "platform/linux/event_loop.h"
+#include "platform/linux/application/event_loop.h"
+#include "platform/linux/application/qt_application.h"
 #include "platform/linux/portal/global_shortcuts.h"
-#include "platform/linux/qt_application.h"
 #include "platform/linux/tray/status_item_mirror.h"
 #include "platform/linux/tray/system_symbols.h"
 #include "platform/linux/visibility/overlay_visibility.h"

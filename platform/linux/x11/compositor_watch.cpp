@@ -10,10 +10,10 @@
 
 #include "platform/common/launch_timeline.h"
 #include "platform/dispatch.h"
-#include "platform/linux/qt_application.h"
+#include "platform/linux/application/qt_application.h"
 #include "platform/linux/x11/raw_guard.h"
-#include "platform/linux/x11/x11_properties.h"
-#include "platform/linux/x11/xcb_events.h"
+#include "platform/linux/xcb/x11_properties.h"
+#include "platform/linux/xcb/xcb_events.h"
 
 namespace platform::linux_desktop {
 

@@ -17,9 +17,9 @@
 
 #include "platform/backend.h"
 #include "platform/dispatch.h"
-#include "platform/linux/mac_keys.h"
-#include "platform/linux/qt_application.h"
-#include "platform/linux/x11/xcb_events.h"
+#include "platform/linux/application/qt_application.h"
+#include "platform/linux/keys/key_symbols.h"
+#include "platform/linux/xcb/xcb_events.h"
 
 namespace platform::linux_desktop::x11 {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/linux/qt_application.h"
+#include "platform/linux/application/qt_application.h"
 
 namespace platform::linux_desktop {
 

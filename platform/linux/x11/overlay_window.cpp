@@ -10,12 +10,12 @@
 #include <string>
 
 #include "platform/common/launch_timeline.h"
-#include "platform/linux/qt_application.h"
+#include "platform/linux/application/qt_application.h"
 #include "platform/linux/tray/tray_conditions.h"
 #include "platform/linux/x11/compositor_watch.h"
 #include "platform/linux/x11/stacking_watch.h"
-#include "platform/linux/x11/x11_properties.h"
-#include "platform/linux/x11/xcb_events.h"
+#include "platform/linux/xcb/x11_properties.h"
+#include "platform/linux/xcb/xcb_events.h"
 
 namespace platform::linux_desktop {
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "platform/desktop.h"
-#include "platform/linux/frame_watch.h"
+#include "platform/linux/overlay/frame_watch.h"
 #include "platform/linux/x11/desktop_properties.h"
 #include "platform/linux/x11/overlay_painter.h"
 

@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <optional>
 
-#include "platform/linux/event_loop.h"
-#include "platform/linux/qt_application.h"
-#include "platform/linux/x11/x11_properties.h"
+#include "platform/linux/application/event_loop.h"
+#include "platform/linux/application/qt_application.h"
+#include "platform/linux/xcb/x11_properties.h"
 
 namespace platform::linux_desktop::x11 {
 

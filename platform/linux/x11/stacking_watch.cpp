@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/linux/qt_application.h"
-#include "platform/linux/x11/xcb_events.h"
+#include "platform/linux/application/qt_application.h"
+#include "platform/linux/xcb/xcb_events.h"
 
 namespace platform::linux_desktop {
 

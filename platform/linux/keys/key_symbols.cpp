@@ -1,4 +1,4 @@
-#include "platform/linux/mac_keys.h"
+#include "platform/linux/keys/key_symbols.h"
 
 #include <array>
 #include <utility>

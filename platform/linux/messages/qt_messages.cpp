@@ -1,4 +1,4 @@
-#include "platform/linux/qt_messages.h"
+#include "platform/linux/messages/qt_messages.h"
 
 #include <syslog.h>
 
@@ -6,8 +6,8 @@
 #include <QtGlobal>
 
 #include "platform/common/system_log.h"
-#include "platform/linux/start_up.h"
-#include "platform/linux/x11/x11_display.h"
+#include "platform/linux/process/start_up.h"
+#include "platform/linux/xcb/x11_display.h"
 
 namespace platform::linux_desktop {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/frame_watch.h"
+#include "platform/linux/overlay/frame_watch.h"
 
 #include <algorithm>
 #include <atomic>

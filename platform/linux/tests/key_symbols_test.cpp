@@ -1,4 +1,4 @@
-#include "platform/linux/mac_keys.h"
+#include "platform/linux/keys/key_symbols.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 namespace platform::linux_desktop {
 namespace {
 
-TEST(MacKeysTest, VirtualKeysNameTheKeysOfTheAnsiLayout) {
+TEST(KeySymbolsTest, VirtualKeysNameTheKeysOfTheAnsiLayout) {
     const struct {
         std::uint32_t virtualKey;
         std::optional<xcb_keysym_t> keysym;
@@ -19,7 +19,7 @@ TEST(MacKeysTest, VirtualKeysNameTheKeysOfTheAnsiLayout) {
         EXPECT_EQ(keysymForVirtualKey(c.virtualKey), c.keysym) << c.virtualKey;
 }
 
-TEST(MacKeysTest, CommandIsSuperAndOptionIsAlt) {
+TEST(KeySymbolsTest, CommandIsSuperAndOptionIsAlt) {
     const struct {
         std::uint32_t modifiers;
         std::optional<std::uint16_t> mask;

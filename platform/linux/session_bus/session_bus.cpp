@@ -1,4 +1,4 @@
-#include "platform/linux/session_bus.h"
+#include "platform/linux/session_bus/session_bus.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/start_up.h"
+#include "platform/linux/process/start_up.h"
 
 #include <fcntl.h>
 #include <signal.h>

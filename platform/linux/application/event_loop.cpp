@@ -1,4 +1,4 @@
-#include "platform/linux/event_loop.h"
+#include "platform/linux/application/event_loop.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,10 +6,10 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "platform/linux/application/qt_application.h"
 #include "platform/linux/application_bus/application_interface.h"
-#include "platform/linux/qt_application.h"
-#include "platform/linux/start_up.h"
-#include "platform/linux/termination_signals.h"
+#include "platform/linux/process/start_up.h"
+#include "platform/linux/process/termination_signals.h"
 
 namespace platform::linux_desktop {
 

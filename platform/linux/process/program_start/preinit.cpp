@@ -6,7 +6,7 @@
 // pre-initialization array runs before any library's constructor and before main. The launch's
 // first moment is taken there too: the time the dynamic loader took is what came before it.
 #include "platform/common/launch_timeline.h"
-#include "platform/linux/termination_signals.h"
+#include "platform/linux/process/termination_signals.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/glib_messages.h"
+#include "platform/linux/messages/glib_messages.h"
 
 #include <glib.h>
 #include <syslog.h>

@@ -1,7 +1,7 @@
-#include "platform/linux/single_instance.h"
+#include "platform/linux/xcb/single_instance.h"
 
-#include "platform/linux/qt_application.h"
-#include "platform/linux/x11/x11_properties.h"
+#include "platform/linux/application/qt_application.h"
+#include "platform/linux/xcb/x11_properties.h"
 
 namespace platform::linux_desktop {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/termination_signals.h"
+#include "platform/linux/process/termination_signals.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "platform/linux/qt_application.h"
+#include "platform/linux/application/qt_application.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -7,15 +7,15 @@
 
 #include "platform/common/launch_timeline.h"
 #include "platform/desktop.h"
+#include "platform/linux/application/main_queue.h"
 #include "platform/linux/application_bus/command_line.h"
-#include "platform/linux/glib_messages.h"
-#include "platform/linux/main_queue.h"
-#include "platform/linux/qt_messages.h"
-#include "platform/linux/session_bus.h"
-#include "platform/linux/single_instance.h"
-#include "platform/linux/start_up.h"
-#include "platform/linux/x11/x11_display.h"
-#include "platform/linux/x11/xcb_events.h"
+#include "platform/linux/messages/glib_messages.h"
+#include "platform/linux/messages/qt_messages.h"
+#include "platform/linux/process/start_up.h"
+#include "platform/linux/session_bus/session_bus.h"
+#include "platform/linux/xcb/single_instance.h"
+#include "platform/linux/xcb/x11_display.h"
+#include "platform/linux/xcb/xcb_events.h"
 
 // Last: Xlib's macros would collide with names in the Qt headers.
 #include <X11/Xlib.h>

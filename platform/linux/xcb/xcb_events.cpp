@@ -1,4 +1,4 @@
-#include "platform/linux/x11/xcb_events.h"
+#include "platform/linux/xcb/xcb_events.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>

@@ -1,9 +1,9 @@
-#include "platform/linux/x11/x11_properties.h"
+#include "platform/linux/xcb/x11_properties.h"
 
 #include <cstdlib>
 #include <map>
 
-#include "platform/linux/qt_application.h"
+#include "platform/linux/application/qt_application.h"
 
 namespace platform::linux_desktop {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/x11/x11_display.h"
+#include "platform/linux/xcb/x11_display.h"
 
 #include <syslog.h>
 #include <xcb/xcb.h>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "platform/common/system_log.h"
-#include "platform/linux/start_up.h"
+#include "platform/linux/process/start_up.h"
 
 // Last: Xlib's macros would collide with names in other headers.
 #include <X11/Xlib.h>
