@@ -6,12 +6,10 @@ mirror, vignette, opacity) within what that stretching changes."""
 
 import ctypes
 import os
-import subprocess
-import tempfile
 import unittest
 
 from camera_desktop import launch
-from cameras import REGISTRY, PluginCamera
+from cameras import PluginCamera
 from desktop import wait_until
 from picture import Frame
 from sway_desktop import BAR_HEIGHT, OUTPUT, SCREEN_HEIGHT, SCREEN_WIDTH, SwayDesktop
@@ -28,23 +26,6 @@ TOP = 2 * BAR_HEIGHT
 MEAN_BOUND = 0.6
 PERCENTILE = 0.99
 PERCENTILE_BOUND = 5
-
-
-class ModeFrame(Frame):
-    """One frame of the test camera's picture in `mode`, BGRA."""
-
-    def __init__(self, mode):
-        fields = dict(field.split("=") for field in mode.split(",")[1:])
-        self.width, self.height = int(fields["width"]), int(fields["height"])
-        env = dict(os.environ, GST_REGISTRY=REGISTRY)
-        with tempfile.NamedTemporaryFile(prefix="tavelin-e2e-frame-") as file:
-            subprocess.run(["gst-launch-1.0", "-q", "videotestsrc", "pattern=smpte",
-                            "num-buffers=1", "!", mode, "!", "videoconvert", "!",
-                            "video/x-raw,format=BGRA", "!", "filesink", "location=" + file.name],
-                           env=env, check=True, timeout=60)
-            self.data = file.read()
-        if len(self.data) != self.width * self.height * 4:
-            raise AssertionError("the reference frame has %d bytes" % len(self.data))
 
 
 def samples():
@@ -111,7 +92,7 @@ class ViewportTest(unittest.TestCase):
              "640x360"),
         ]
         for camera_size, mode, buffers in cases:
-            frame = ModeFrame(mode)
+            frame = Frame(mode)
             expected = self.expected_picture(frame)
             with PluginCamera() as camera:
                 with open(camera.node, "w", encoding="ascii") as node:

@@ -18,15 +18,6 @@
 namespace camera_test {
 namespace {
 
-std::shared_ptr<platform::CaptureDevice> awaitCamera() {
-    std::shared_ptr<platform::CaptureDevice> device;
-    eventually([&] {
-        device = platform::defaultDeviceWithMediaType(platform::MediaType::video);
-        return device != nullptr;
-    });
-    return device;
-}
-
 void awaitNoCamera() {
     EXPECT_TRUE(eventually(
         [] { return !platform::defaultDeviceWithMediaType(platform::MediaType::video); }));

@@ -85,6 +85,15 @@ PipeWireServer::~PipeWireServer() {
     bus_.reset();
 }
 
+std::shared_ptr<platform::CaptureDevice> awaitCamera() {
+    std::shared_ptr<platform::CaptureDevice> device;
+    eventually([&] {
+        device = platform::defaultDeviceWithMediaType(platform::MediaType::video);
+        return device != nullptr;
+    });
+    return device;
+}
+
 PipeWireServer& PipeWireServer::current() {
     return *running;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/camera.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -65,5 +66,8 @@ public:
 private:
     Process consumer_;
 };
+
+// The default camera once the device monitor lists one; null if none appears in time.
+std::shared_ptr<platform::CaptureDevice> awaitCamera();
 
 }  // namespace camera_test

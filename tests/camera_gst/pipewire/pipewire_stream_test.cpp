@@ -22,15 +22,6 @@
 namespace camera_test {
 namespace {
 
-std::shared_ptr<platform::CaptureDevice> awaitCamera() {
-    std::shared_ptr<platform::CaptureDevice> device;
-    eventually([&] {
-        device = platform::defaultDeviceWithMediaType(platform::MediaType::video);
-        return device != nullptr;
-    });
-    return device;
-}
-
 // A digest of the bars' noise corner (bottom right), which differs from one frame to the next.
 std::uint64_t noiseDigest(const platform::VideoFrame& frame) {
     std::uint64_t digest = 1469598103934665603ull;
