@@ -18,11 +18,6 @@
 namespace camera_test {
 namespace {
 
-void awaitNoCamera() {
-    EXPECT_TRUE(eventually(
-        [] { return !platform::defaultDeviceWithMediaType(platform::MediaType::video); }));
-}
-
 class PipeWireCameraTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -121,17 +116,6 @@ TEST_F(PipeWireCameraTest, SessionResumesEachTimeTheCameraReturnsAndBusyFollowsT
     EXPECT_TRUE(eventually([&] { return seenBusy.load(); }));
     viewer.stop();
     EXPECT_TRUE(eventually([&] { return !device->isInUseByAnotherApplication(); }));
-}
-
-std::size_t openDescriptors() {
-    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                         std::filesystem::directory_iterator());
-}
-
-// Bytes the allocator has handed out and not got back, over every thread's arena.
-std::size_t heapInUse() {
-    const struct mallinfo2 heap = mallinfo2();
-    return heap.uordblks + heap.hblkhd;
 }
 
 TEST_F(PipeWireCameraTest, BusyFollowsTheLastOfManyQuickLinksWithoutGrowing) {

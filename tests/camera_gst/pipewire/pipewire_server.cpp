@@ -1,10 +1,14 @@
 #include "pipewire/pipewire_server.h"
 
+#include <gtest/gtest.h>
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <vector>
 
@@ -92,6 +96,21 @@ std::shared_ptr<platform::CaptureDevice> awaitCamera() {
         return device != nullptr;
     });
     return device;
+}
+
+void awaitNoCamera() {
+    EXPECT_TRUE(eventually(
+        [] { return !platform::defaultDeviceWithMediaType(platform::MediaType::video); }));
+}
+
+std::size_t openDescriptors() {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                         std::filesystem::directory_iterator());
+}
+
+std::size_t heapInUse() {
+    const struct mallinfo2 heap = mallinfo2();
+    return heap.uordblks + heap.hblkhd;
 }
 
 PipeWireServer& PipeWireServer::current() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,5 +70,12 @@ private:
 
 // The default camera once the device monitor lists one; null if none appears in time.
 std::shared_ptr<platform::CaptureDevice> awaitCamera();
+// Records a test failure if a default camera is still listed after a while.
+void awaitNoCamera();
+
+// What a test may leave behind: this process's open descriptors, and the bytes the allocator has
+// handed out and not got back, over every thread's arena.
+std::size_t openDescriptors();
+std::size_t heapInUse();
 
 }  // namespace camera_test

@@ -51,21 +51,6 @@ bool pictureMoves(platform::CaptureSession& session, int wanted = 10) {
     });
 }
 
-std::size_t openDescriptors() {
-    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                         std::filesystem::directory_iterator());
-}
-
-std::size_t heapInUse() {
-    const struct mallinfo2 heap = mallinfo2();
-    return heap.uordblks + heap.hblkhd;
-}
-
-void awaitNoCamera() {
-    EXPECT_TRUE(eventually(
-        [] { return !platform::defaultDeviceWithMediaType(platform::MediaType::video); }));
-}
-
 std::string yuy2(int width, int height, int rate) {
     return "video/x-raw,format=YUY2,width=" + std::to_string(width) +
            ",height=" + std::to_string(height) + ",framerate=" + std::to_string(rate) + "/1";
