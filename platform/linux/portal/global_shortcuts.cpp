@@ -166,9 +166,20 @@ private:
     void createSession() {
         sessionPath_ = QStringLiteral("/org/freedesktop/portal/desktop/session/%1/%2")
                            .arg(senderPathElement(bus_), sessionToken_);
+        // KDE Plasma 5's backend registers a session's shortcuts with its key daemon only from
+        // the shortcuts given here, as an early form of the interface had it; its BindShortcuts
+        // merely opens the desktop's shortcut settings. The frontend passes the option on, and
+        // other backends ignore it.
         request(QStringLiteral("CreateSession"), {},
-                {{QStringLiteral("session_handle_token"), sessionToken_}},
+                {{QStringLiteral("session_handle_token"), sessionToken_},
+                 {QStringLiteral("shortcuts"), QVariant::fromValue(shortcuts())}},
                 SLOT(sessionCreated(uint, QVariantMap)));
+    }
+
+    QList<Shortcut> shortcuts() const {
+        return {{toggleId,
+                 {{QStringLiteral("description"), toggleDescription},
+                  {QStringLiteral("preferred_trigger"), trigger_}}}};
     }
 
     void portalOwnerChanged(const QString&, const QString& oldOwner, const QString& newOwner) {
@@ -216,12 +227,9 @@ private slots:
         const QString handle = objectPathIn(results.value(QStringLiteral("session_handle")));
         if (!handle.isEmpty())
             sessionPath_ = handle;
-        const QList<Shortcut> shortcuts{{toggleId,
-                                         {{QStringLiteral("description"), toggleDescription},
-                                          {QStringLiteral("preferred_trigger"), trigger_}}}};
         request(QStringLiteral("BindShortcuts"),
-                {QVariant::fromValue(QDBusObjectPath(sessionPath_)), QVariant::fromValue(shortcuts),
-                 QString()},
+                {QVariant::fromValue(QDBusObjectPath(sessionPath_)),
+                 QVariant::fromValue(shortcuts()), QString()},
                 {}, SLOT(shortcutsBound(uint, QVariantMap)));
     }
 
