@@ -1,16 +1,22 @@
 """The program on GNOME's compositor, which has no layer shell and no tray: it runs through
-XWayland, one notice tells the way in, a tray extension that comes later gets the icon with the
-same tooltip, and the application interface on the session bus (what the launcher's actions and
+XWayland, clicks under its overlay reach X11 windows, one notice tells the way in, a
+tray extension that comes later gets the icon with the same tooltip, and the application interface on the session bus (what the launcher's actions and
 the user's own key binding call) hides and shows the overlay and quits the program."""
 
 import contextlib
+import os
+import subprocess
 import unittest
 
 from application_bus import NotificationService, on_the_bus
-from desktop import wait_until
+from desktop import die_with_parent, stop, wait_until
 from mutter_desktop import MutterDesktop
 from program import Program
+from sway_desktop import Lines
 from trayless_checks import TraylessChecks
+
+PROBE_TOOL = os.environ.get("TAVELIN_E2E_PROBE", "")
+WINDOW_COLOUR = (0x20, 0x60, 0xa0)
 
 X11_FOCUS_ONLY = ("On this Wayland desktop Super+Alt+G reaches Tavelin only while an X11 window "
                   "has the focus. The command tavelin --toggle works everywhere, and your "
@@ -39,6 +45,24 @@ class MutterTest(TraylessChecks, unittest.TestCase):
 
                 self.assert_interface_toggles_and_quits(
                     desktop, program, lambda visible: program.wait_for_overlay(viewable=visible))
+
+    def test_a_click_under_the_overlay_reaches_an_x11_window_beneath(self):
+        with MutterDesktop() as desktop:
+            window = subprocess.Popen([PROBE_TOOL, "%02x%02x%02x" % WINDOW_COLOUR],
+                                      env=desktop.env, stdout=subprocess.PIPE,
+                                      stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
+            try:
+                reports = Lines(window.stdout)
+                self.assertTrue((reports.next() or "").startswith("window "),
+                                "the X11 window did not appear")
+                with Program(desktop) as program:
+                    program.wait_for_launch()
+                    program.wait_for_overlay(viewable=True)
+                    desktop.click(900, 600)
+                    self.assertEqual(reports.next(), "press 1 900 600")
+            finally:
+                stop(window)
+                window.stdout.close()
 
 
 if __name__ == "__main__":
