@@ -64,6 +64,11 @@ class KWinDesktop(HeadlessDesktop):
         self.env.update(WAYLAND_DISPLAY=socket, DISPLAY=display, XDG_SESSION_TYPE="wayland",
                         XDG_CURRENT_DESKTOP="KDE")
         self.background = wait_until(self._picture_taken, "a picture from KWin", timeout=30)
+        # Made with the desktop, well before its first key or click.
+        self.input = self._run([INPUT_TOOL], self.env, stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE, text=True)
+        if self.input.stdout.readline().strip() != "ready":
+            raise AssertionError("no fake input device on KWin")
 
     def __exit__(self, *exc):
         super().__exit__(*exc)
@@ -78,11 +83,6 @@ class KWinDesktop(HeadlessDesktop):
     # --- input ---
 
     def _send_input(self, command):
-        if self.input is None:
-            self.input = self._run([INPUT_TOOL], self.env, stdin=subprocess.PIPE,
-                                   stdout=subprocess.PIPE, text=True)
-            if self.input.stdout.readline().strip() != "ready":
-                raise AssertionError("no fake input device on KWin")
         self.input.stdin.write(command + "\n")
         self.input.stdin.flush()
         if self.input.stdout.readline().strip() != "ok":
