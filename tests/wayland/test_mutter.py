@@ -58,8 +58,10 @@ class MutterTest(TraylessChecks, unittest.TestCase):
                 with Program(desktop) as program:
                     program.wait_for_launch()
                     program.wait_for_overlay(viewable=True)
-                    desktop.click(900, 600)
-                    self.assertEqual(reports.next(), "press 1 900 600")
+                    # A fresh headless mutter often drops the first click, overlay or not.
+                    reached = wait_until(lambda: desktop.click(900, 600) or reports.next(1.0),
+                                         "a click to reach the window")
+                    self.assertEqual(reached, "press 1 900 600")
             finally:
                 stop(window)
                 window.stdout.close()
