@@ -69,10 +69,8 @@ class KWinTest(TraylessChecks, unittest.TestCase):
                         expected = overlay_pixel(x, y, 0.12, WINDOW_COLOUR)
                         wait_until(lambda: close(desktop.screenshot().pixel(x, y), expected),
                                    "the overlay over the window")
-                        # Under load a click now and then goes missing, overlay or not.
-                        reached = wait_until(lambda: desktop.click(x, y) or window.report(1.0),
-                                             "a click to reach the window")
-                        self.assertEqual(reached, "click 100 80")
+                        desktop.click(x, y)
+                        self.assertEqual(window.report(), "click 100 80")
                 finally:
                     stop(window.process)
                     window.process.stdout.close()
