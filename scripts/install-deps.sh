@@ -38,6 +38,8 @@ packages=(
     xwayland
     mutter
     kwin-wayland
+    xdg-desktop-portal-kde
+    plasma-wayland-protocols
 )
 
 missing=()

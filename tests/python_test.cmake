@@ -12,7 +12,8 @@ set(TAVELIN_TEST_TOOLS
     tavelin-portal-probe TAVELIN_PORTAL_PROBE
     tavelin-wl-bare TAVELIN_WL_BARE
     tavelin-wl-window TAVELIN_WL_WINDOW
-    tavelin-wl-input TAVELIN_WL_INPUT)
+    tavelin-wl-input TAVELIN_WL_INPUT
+    tavelin-kwin-input TAVELIN_KWIN_INPUT)
 
 # Debian's GObject bindings (python3-gi) belong to the distribution's own interpreter, which
 # need not be the first python3 in the search path.

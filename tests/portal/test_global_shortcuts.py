@@ -134,20 +134,25 @@ class GlobalShortcutsTest(unittest.TestCase):
         self.assertEqual(probe.line(), "pressed 2 main-thread")
 
     def test_a_portal_that_dies_takes_the_shortcut_along_until_it_is_back(self):
-        """Back again, the session and the binding are made anew and the hot key works; gone for
+        """Back again, the session and the binding are made anew, under the session tokens of
+        before (a desktop may keep the user's key under them), and the hot key works; gone for
         good, the program is told within the time the portal is given to return."""
+        def tokens(sessions):
+            return {trigger: session.rsplit("/", 1)[1] for trigger, session in sessions.items()}
+
         for comes_back in (True, False):
             with self.subTest(comes_back=comes_back):
                 rig = self.portal()
                 probe = self.start(rig)
                 self.assertEqual([probe.line(), probe.line()], [REGISTERED % 1, REGISTERED % 2])
-                self.sessions_by_trigger(rig)
+                first = self.sessions_by_trigger(rig)
                 rig.stop_frontend()
                 if comes_back:
                     rig.start_frontend()
                     bindings = wait_until(lambda: len(rig.bindings()) == 4 and rig.bindings(),
                                           "both shortcuts to be bound again")
                     renewed = {trigger: session for session, _, _, trigger, _ in bindings[2:]}
+                    self.assertEqual(tokens(renewed), tokens(first))
                     self.wait_until_pressable(rig, probe, renewed[HOT_KEY_TRIGGER], 1)
                     self.assertIsNone(probe.line_if_any(0.5))
                 else:

@@ -1,6 +1,8 @@
 """A headless KDE compositor (KWin) for the end-to-end tests: layer shell, so the program draws
 its overlay natively; no panel, so no tray; a session bus of the test's own; pictures through
-KWin's ScreenShot2 interface. Every process is stopped by its process id. Like every headless
+KWin's ScreenShot2 interface; keys and clicks through KWin's own fake input device, which KWin
+treats like a real one (its global shortcuts see the keys). Every process is stopped by its
+process id. Like every headless
 desktop, it moves this process into mount and network namespaces of its own (isolate()).
 
 Debian's kwin_wayland carries a file capability that some sandboxes refuse to run; a plain copy
@@ -8,6 +10,7 @@ of it runs. Pictures need GObject's bindings (python3-gi): the distribution's ow
 
 import os
 import shutil
+import subprocess
 
 from gi.repository import Gio, GLib
 
@@ -16,19 +19,31 @@ from headless_desktop import HeadlessDesktop
 
 SCREEN_WIDTH = 1920
 SCREEN_HEIGHT = 1080
+INPUT_TOOL = os.environ.get("TAVELIN_KWIN_INPUT", "")
+# The evdev code of the left mouse button.
+BUTTON_LEFT = 0x110
 
 
 class KWinDesktop(HeadlessDesktop):
     """kwin_wayland --virtual with one 1920x1080 output; use as a context manager. `env` is the
-    environment of its clients (Wayland and X11), with the bus in it."""
+    environment of its clients (Wayland and X11), with the bus in it. `config` maps the names
+    of configuration files to their text, in place before KWin reads them (KWin keeps the
+    desktop's global shortcuts, in kglobalshortcutsrc)."""
 
-    def __init__(self):
+    def __init__(self, config=None):
         super().__init__()
+        self.config = config or {}
         self.kwin = None
+        self.log = None
+        self.input = None
 
     def _start(self):
         runtime = self._start_session("tavelin-kwin-").runtime
         self.env = dict(self.session.env)
+        for name, text in self.config.items():
+            with open(os.path.join(self.env["XDG_CONFIG_HOME"], name), "w",
+                      encoding="utf-8") as file:
+                file.write(text)
         kwin = os.path.join(self.scratch, "kwin_wayland")
         shutil.copy(shutil.which("kwin_wayland"), kwin)
         x_sockets = set(os.listdir("/tmp/.X11-unix"))
@@ -49,6 +64,42 @@ class KWinDesktop(HeadlessDesktop):
         self.env.update(WAYLAND_DISPLAY=socket, DISPLAY=display, XDG_SESSION_TYPE="wayland",
                         XDG_CURRENT_DESKTOP="KDE")
         self.background = wait_until(self._picture_taken, "a picture from KWin", timeout=30)
+        # Made with the desktop, well before its first key or click.
+        self.input = self._run([INPUT_TOOL], self.env, stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE, text=True)
+        if self.input.stdout.readline().strip() != "ready":
+            raise AssertionError("no fake input device on KWin")
+
+    def __exit__(self, *exc):
+        super().__exit__(*exc)
+        if self.log is not None:
+            self.log.close()
+            self.log = None
+        if self.input is not None:
+            self.input.stdin.close()
+            self.input.stdout.close()
+            self.input = None
+
+    # --- input ---
+
+    def _send_input(self, command):
+        self.input.stdin.write(command + "\n")
+        self.input.stdin.flush()
+        if self.input.stdout.readline().strip() != "ok":
+            raise AssertionError("KWin did not take %r" % command)
+
+    def press_keys(self, *codes):
+        """Presses the keys (evdev codes) in order and releases them in reverse."""
+        for code in codes:
+            self._send_input("key %d 1" % code)
+        for code in reversed(codes):
+            self._send_input("key %d 0" % code)
+
+    def click(self, x, y):
+        """A left click at a point of the screen."""
+        self._send_input("move %d %d" % (x, y))
+        for pressed in (1, 0):
+            self._send_input("button %d %d" % (BUTTON_LEFT, pressed))
 
     def _picture_taken(self):
         try:

@@ -1,14 +1,22 @@
 """A headless GNOME compositor (mutter) for the end-to-end tests: no layer shell, so the program
-runs through its XWayland as on X11; no tray, as on stock GNOME; a session bus of the test's own.
-Every process is stopped by its process id. Like every headless desktop, it moves this process
+runs through its XWayland as on X11; no tray, as on stock GNOME; a session bus of the test's own;
+clicks through mutter's remote-desktop interface. Every process is stopped by its process id. Like every headless desktop, it moves this process
 into mount and network namespaces of its own, with a private X socket directory (isolate())."""
 
 import os
 import subprocess
 
+from gi.repository import Gio, GLib
+
 from desktop import Window, wait_until
 from headless_desktop import HeadlessDesktop
 from sway_desktop import X11_TOOL
+
+SCREEN_WIDTH = 1920
+SCREEN_HEIGHT = 1080
+# The evdev code of the left mouse button.
+BUTTON_LEFT = 0x110
+REMOTE_SESSION = "org.gnome.Mutter.RemoteDesktop.Session"
 
 
 class MutterDesktop(HeadlessDesktop):
@@ -18,6 +26,19 @@ class MutterDesktop(HeadlessDesktop):
     def __init__(self):
         super().__init__()
         self.mutter = None
+        self.log = None
+        self.input_bus = None
+        self.input_session = None
+
+    def __exit__(self, *exc):
+        # Mutter ends the remote-desktop session with the connection that made it.
+        if self.input_bus is not None:
+            self.input_bus.close_sync(None)
+            self.input_bus = None
+        super().__exit__(*exc)
+        if self.log is not None:
+            self.log.close()
+            self.log = None
 
     def _start(self):
         runtime = self._start_session("tavelin-mutter-").runtime
@@ -25,7 +46,8 @@ class MutterDesktop(HeadlessDesktop):
         x_sockets = set(os.listdir("/tmp/.X11-unix"))
         self.log = open(os.path.join(self.scratch, "mutter.log"), "wb")
         self.mutter = self._run(
-            ["mutter", "--wayland", "--headless", "--virtual-monitor", "1920x1080"], self.env,
+            ["mutter", "--wayland", "--headless", "--virtual-monitor",
+             "%dx%d" % (SCREEN_WIDTH, SCREEN_HEIGHT)], self.env,
             stdout=self.log, stderr=self.log)
 
         def ready():
@@ -45,6 +67,7 @@ class MutterDesktop(HeadlessDesktop):
                         XDG_SESSION_TYPE="wayland", XDG_CURRENT_DESKTOP="GNOME")
         wait_until(lambda: self.query("owner", "_NET_WM_CM_S0").strip() != "0",
                    "mutter to composite XWayland's windows")
+        self._start_input()
 
     def query(self, *arguments):
         return subprocess.run([X11_TOOL] + list(arguments), env=self.env, check=True,
@@ -53,3 +76,34 @@ class MutterDesktop(HeadlessDesktop):
     def windows(self):
         """XWayland's top-level windows."""
         return [Window(line.split()) for line in self.query("windows").splitlines() if line]
+
+    # --- input ---
+
+    def _remote_desktop(self, path, interface, method, arguments=None, reply_type=None):
+        return self.input_bus.call_sync(
+            "org.gnome.Mutter.RemoteDesktop", path, interface, method, arguments,
+            GLib.VariantType(reply_type) if reply_type else None, Gio.DBusCallFlags.NONE, 10000,
+            None)
+
+    def _start_input(self):
+        """One remote-desktop session for every click, made with the desktop: mutter drops what
+        comes while a new session's devices are still being made."""
+        self.input_bus = Gio.DBusConnection.new_for_address_sync(
+            self.env["DBUS_SESSION_BUS_ADDRESS"],
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT |
+            Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        self.input_session = self._remote_desktop(
+            "/org/gnome/Mutter/RemoteDesktop", "org.gnome.Mutter.RemoteDesktop", "CreateSession",
+            None, "(o)").unpack()[0]
+        self._remote_desktop(self.input_session, REMOTE_SESSION, "Start")
+
+    def click(self, x, y):
+        """A left click at a point of the screen."""
+        # Without a screen cast to place it on, the pointer moves only by steps: first into the
+        # top left corner, which holds it, then to the point.
+        for step in ((-2.0 * SCREEN_WIDTH, -2.0 * SCREEN_HEIGHT), (float(x), float(y))):
+            self._remote_desktop(self.input_session, REMOTE_SESSION, "NotifyPointerMotionRelative",
+                                 GLib.Variant("(dd)", step))
+        for pressed in (True, False):
+            self._remote_desktop(self.input_session, REMOTE_SESSION, "NotifyPointerButton",
+                                 GLib.Variant("(ib)", (BUTTON_LEFT, pressed)))

@@ -70,6 +70,22 @@ QString nextToken() {
     return QStringLiteral("tavelin%1").arg(++counter);
 }
 
+// KDE's backend files a session's shortcuts under the session's token when the program has no
+// application id, and keeps the key the user gave them there: each binding keeps one token for
+// good, so that key still holds after the portal restarts and in the program's next run.
+QString sessionTokenFor(unsigned binding) {
+    return binding == 1 ? QStringLiteral("tavelin") : QStringLiteral("tavelin_%1").arg(binding);
+}
+
+// A connection of its own for each portal met. KDE's backend outlives a portal frontend that
+// restarts and still holds the session made through it; a session under the same token on the
+// same connection would collide with that one.
+QDBusConnection freshConnection() {
+    static unsigned counter = 0;
+    return QDBusConnection::connectToBus(
+        QDBusConnection::SessionBus, QStringLiteral("tavelin-global-shortcuts-%1").arg(++counter));
+}
+
 QString senderPathElement(const QDBusConnection& bus) {
     return bus.baseService().mid(1).replace(QLatin1Char('.'), QLatin1Char('_'));
 }
@@ -88,25 +104,27 @@ class ShortcutSession : public QObject {
     Q_OBJECT
 
 public:
-    ShortcutSession(QDBusConnection bus, std::uint32_t keyCode, std::uint32_t modifiers,
+    ShortcutSession(QDBusConnection sessionBus, std::uint32_t keyCode, std::uint32_t modifiers,
                     QString trigger)
         : QObject(QCoreApplication::instance()),
-          bus_(std::move(bus)),
+          sessionBus_(std::move(sessionBus)),
+          bus_(freshConnection()),
+          sessionToken_(sessionTokenFor(++bindings)),
           keyCode_(keyCode),
           modifiers_(modifiers),
           trigger_(std::move(trigger)) {}
 
+    ~ShortcutSession() override { QDBusConnection::disconnectFromBus(bus_.name()); }
+
     void start() {
-        auto* portal = new QDBusServiceWatcher(portalService, bus_,
+        portalWatch_ = new QDBusServiceWatcher(portalService, sessionBus_,
                                                QDBusServiceWatcher::WatchForOwnerChange, this);
-        connect(portal, &QDBusServiceWatcher::serviceOwnerChanged, this,
+        connect(portalWatch_, &QDBusServiceWatcher::serviceOwnerChanged, this,
                 &ShortcutSession::portalOwnerChanged);
         returnBound_.setSingleShot(true);
         returnBound_.setInterval(portalReturnTimeoutMs);
         connect(&returnBound_, &QTimer::timeout, this, &ShortcutSession::giveUp);
-        if (!bus_.connect(portalService, portalPath, shortcutsInterface,
-                          QStringLiteral("Activated"), this,
-                          SLOT(activated(QDBusObjectPath, QString, qulonglong, QVariantMap)))) {
+        if (!subscribeActivated()) {
             giveUp();
             return;
         }
@@ -114,6 +132,17 @@ public:
     }
 
 private:
+    bool subscribeActivated() {
+        return bus_.connect(portalService, portalPath, shortcutsInterface,
+                            QStringLiteral("Activated"), this,
+                            SLOT(activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+    }
+
+    void unsubscribeActivated() {
+        bus_.disconnect(portalService, portalPath, shortcutsInterface, QStringLiteral("Activated"),
+                        this, SLOT(activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+    }
+
     // The portal's interface version tells whether it offers global shortcuts at all.
     void askPortal() {
         auto get = QDBusMessage::createMethodCall(portalService, portalPath,
@@ -135,12 +164,22 @@ private:
     }
 
     void createSession() {
-        const QString sessionToken = nextToken();
         sessionPath_ = QStringLiteral("/org/freedesktop/portal/desktop/session/%1/%2")
-                           .arg(senderPathElement(bus_), sessionToken);
+                           .arg(senderPathElement(bus_), sessionToken_);
+        // KDE Plasma 5's backend registers a session's shortcuts with its key daemon only from
+        // the shortcuts given here, as an early form of the interface had it; its BindShortcuts
+        // merely opens the desktop's shortcut settings. The frontend passes the option on, and
+        // other backends ignore it.
         request(QStringLiteral("CreateSession"), {},
-                {{QStringLiteral("session_handle_token"), sessionToken}},
+                {{QStringLiteral("session_handle_token"), sessionToken_},
+                 {QStringLiteral("shortcuts"), QVariant::fromValue(shortcuts())}},
                 SLOT(sessionCreated(uint, QVariantMap)));
+    }
+
+    QList<Shortcut> shortcuts() const {
+        return {{toggleId,
+                 {{QStringLiteral("description"), toggleDescription},
+                  {QStringLiteral("preferred_trigger"), trigger_}}}};
     }
 
     void portalOwnerChanged(const QString&, const QString& oldOwner, const QString& newOwner) {
@@ -152,18 +191,30 @@ private:
         if (!requestPath_.isEmpty())
             endRequest(responseSlot_);
         bound_ = false;
+        if (!renewConnection()) {
+            giveUp();
+            return;
+        }
         if (newOwner.isEmpty()) {
             returnBound_.start();
             // A portal the bus starts on demand comes back only when asked for.
-            bus_.asyncCall(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                          QStringLiteral("/org/freedesktop/DBus"),
-                                                          QStringLiteral("org.freedesktop.DBus"),
-                                                          QStringLiteral("StartServiceByName"))
-                           << portalService << uint(0));
+            sessionBus_.asyncCall(
+                QDBusMessage::createMethodCall(
+                    QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                    QStringLiteral("org.freedesktop.DBus"), QStringLiteral("StartServiceByName"))
+                << portalService << uint(0));
             return;
         }
         returnBound_.stop();
         askPortal();
+    }
+
+    bool renewConnection() {
+        unsubscribeActivated();
+        sessionPath_.clear();
+        QDBusConnection::disconnectFromBus(bus_.name());
+        bus_ = freshConnection();
+        return bus_.isConnected() && subscribeActivated();
     }
 
 private slots:
@@ -176,12 +227,9 @@ private slots:
         const QString handle = objectPathIn(results.value(QStringLiteral("session_handle")));
         if (!handle.isEmpty())
             sessionPath_ = handle;
-        const QList<Shortcut> shortcuts{{toggleId,
-                                         {{QStringLiteral("description"), toggleDescription},
-                                          {QStringLiteral("preferred_trigger"), trigger_}}}};
         request(QStringLiteral("BindShortcuts"),
-                {QVariant::fromValue(QDBusObjectPath(sessionPath_)), QVariant::fromValue(shortcuts),
-                 QString()},
+                {QVariant::fromValue(QDBusObjectPath(sessionPath_)),
+                 QVariant::fromValue(shortcuts()), QString()},
                 {}, SLOT(shortcutsBound(uint, QVariantMap)));
     }
 
@@ -247,21 +295,31 @@ private:
     }
 
     // The program goes on without the hot key, and the tray says so; a session the portal made is
-    // closed again.
+    // closed again, before our connection goes, which would take the call along.
     void giveUp() {
         reportHotKeyNotGranted();
         ++round_;
         returnBound_.stop();
-        bus_.disconnect(portalService, portalPath, shortcutsInterface, QStringLiteral("Activated"),
-                        this, SLOT(activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
-        if (!sessionPath_.isEmpty()) {
-            bus_.asyncCall(QDBusMessage::createMethodCall(
-                portalService, sessionPath_, sessionInterface, QStringLiteral("Close")));
+        delete portalWatch_;
+        portalWatch_ = nullptr;
+        unsubscribeActivated();
+        if (sessionPath_.isEmpty()) {
+            deleteLater();
+            return;
         }
-        deleteLater();
+        auto* closing = new QDBusPendingCallWatcher(
+            bus_.asyncCall(QDBusMessage::createMethodCall(
+                portalService, sessionPath_, sessionInterface, QStringLiteral("Close"))),
+            this);
+        connect(closing, &QDBusPendingCallWatcher::finished, this, &QObject::deleteLater);
     }
 
+    static inline unsigned bindings = 0;
+    // Watches the portal and starts it again; each portal met is talked to on `bus_`.
+    QDBusConnection sessionBus_;
     QDBusConnection bus_;
+    QDBusServiceWatcher* portalWatch_ = nullptr;
+    QString sessionToken_;
     std::uint32_t keyCode_;
     std::uint32_t modifiers_;
     QString trigger_;
