@@ -17,7 +17,7 @@
 #include "platform/linux/xcb/x11_properties.h"
 #include "platform/linux/xcb/xcb_events.h"
 
-namespace platform::linux_desktop {
+namespace platform::linux_desktop::x11 {
 
 namespace {
 
@@ -258,4 +258,4 @@ void OverlayWindow::keepOnTop() {
     xcb_flush(xcbConnection());
 }
 
-}  // namespace platform::linux_desktop
+}  // namespace platform::linux_desktop::x11
