@@ -54,6 +54,7 @@ TEST(BusyFlag, EndedObservationsHearNothingMore) {
     EXPECT_EQ(seen, Values{true});
 }
 
+// The check is the address sanitizer's: ending the observation must not touch the freed flag.
 TEST(BusyFlag, AnObservationMayOutliveItsFlag) {
     auto flag = std::make_shared<BusyFlag>();
     auto token = flag->observe(keyValueObservingOptionNew, [](std::optional<bool>) {});

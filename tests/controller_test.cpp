@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "support/system_fixture.h"
@@ -37,8 +38,11 @@ TEST_F(ControllerTest, FirstSyncAfterTheCameraIsReadyShowsTheOverlay) {
     launch();
 
     const auto lines = log();
-    ASSERT_GE(lines.size(), 8u);
-    EXPECT_THAT(std::vector(lines.begin() + 6, lines.begin() + 8),
+    const auto firstSync = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.starts_with("S0 sync");
+    });
+    ASSERT_GE(lines.end() - firstSync, 2);
+    EXPECT_THAT(std::vector(firstSync, firstSync + 2),
                 ElementsAreArray(syncLines(true, true, false)));
     EXPECT_EQ(toggleItem().title(), "Tavel: ON");
     EXPECT_TRUE(toggleItem().isEnabled());

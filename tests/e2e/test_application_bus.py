@@ -4,12 +4,14 @@ org.gtk.Actions), and the command's --toggle and --quit, which call it. On a des
 tray, one notice tells the way in, and a tray that comes later still gets the icon."""
 
 import ast
+import functools
 import subprocess
 import unittest
 
 from application_bus import (NotificationService, activate, activate_action, call,
                              on_the_bus)
 from desktop import SCREEN_HEIGHT, SCREEN_WIDTH, Desktop, wait_until
+from desktop_case import DesktopTestCase
 from expectations import close, overlay_pixel
 from program import PROGRAM, Program, as_started_by_a_desktop, private_runtime_dir
 
@@ -28,19 +30,21 @@ def command(env, *arguments):
                           timeout=60, preexec_fn=as_started_by_a_desktop)
 
 
-class ApplicationBusTest(unittest.TestCase):
+class ApplicationBusTest(DesktopTestCase):
+    DESKTOP = functools.partial(Desktop, BENEATH)
+    SHARED_DESKTOP = False
+
     def start(self, tray="xembed", hot_key_held=False):
         """A desktop and the program running, shown and on the bus.
         `tray`: "xembed", "dbus" (with the notification service) or None (the notification
         service alone)."""
-        self.desktop = Desktop(BENEATH, tray=tray == "xembed").__enter__()
-        self.addCleanup(self.desktop.__exit__, None, None, None)
+        self.desktop = self.start_desktop(tray=tray == "xembed")
         if hot_key_held:
             self.desktop.hold_hot_key()
         self.env = self.desktop.env
         if tray != "xembed":
-            self.notifications = NotificationService(self.env, tray=tray == "dbus").__enter__()
-            self.addCleanup(self.notifications.__exit__, None, None, None)
+            self.notifications = self.enterContext(NotificationService(self.env,
+                                                                       tray=tray == "dbus"))
         self.program = Program(self.desktop)
         self.addCleanup(self.program.close)
         self.program.wait_for_launch()
@@ -125,8 +129,7 @@ class ApplicationBusTest(unittest.TestCase):
                 self.doCleanups()
 
     def test_with_none_running_toggle_starts_it_shown_and_quit_does_nothing(self):
-        self.desktop = Desktop(BENEATH).__enter__()
-        self.addCleanup(self.desktop.__exit__, None, None, None)
+        self.desktop = self.start_desktop()
         quit = command(self.desktop.env, "--quit")
         self.assertEqual(quit.returncode, 0)
         self.assertEqual(len(quit.stderr.splitlines()), 1, quit.stderr)
@@ -137,8 +140,7 @@ class ApplicationBusTest(unittest.TestCase):
         self.assertNotIn(OFF[0], program.lines())
 
     def test_without_a_session_bus_the_program_runs_and_the_commands_say_they_cannot_reach_it(self):
-        self.desktop = Desktop(BENEATH).__enter__()
-        self.addCleanup(self.desktop.__exit__, None, None, None)
+        self.desktop = self.start_desktop()
         # No bus address, and a runtime directory without the per-user bus.
         self.desktop.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
         self.desktop.env["XDG_RUNTIME_DIR"] = private_runtime_dir(self)

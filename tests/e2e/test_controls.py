@@ -1,8 +1,10 @@
 """The user's controls: the global hot key and the tray menu."""
 
+import functools
 import unittest
 
 from desktop import SCREEN_HEIGHT, SCREEN_WIDTH, Desktop, WriteWatch, wait_until
+from desktop_case import DesktopTestCase
 from expectations import close, overlay_pixel
 from program import Program
 
@@ -15,14 +17,8 @@ TOGGLE = ["Down", "Return"]
 OPACITY_TO_MAXIMUM = ["Down", "Down", "End"]
 
 
-class ControlsTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.desktop = Desktop(BENEATH).__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.desktop.__exit__(None, None, None)
+class ControlsTest(DesktopTestCase):
+    DESKTOP = functools.partial(Desktop, BENEATH)
 
     def setUp(self):
         self.program = Program(self.desktop)
@@ -108,10 +104,12 @@ class ControlsTest(unittest.TestCase):
 
 
 
-class HotKeyHeldElsewhereTest(unittest.TestCase):
+class HotKeyHeldElsewhereTest(DesktopTestCase):
+    DESKTOP = functools.partial(Desktop, BENEATH)
+    SHARED_DESKTOP = False
+
     def setUp(self):
-        self.desktop = Desktop(BENEATH).__enter__()
-        self.addCleanup(self.desktop.__exit__, None, None, None)
+        self.desktop = self.start_desktop()
 
     def test_the_program_runs_without_the_hot_key_when_another_program_holds_it(self):
         self.desktop.hold_hot_key()

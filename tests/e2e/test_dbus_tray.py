@@ -3,10 +3,12 @@ set from the menu, in steps with their unit and the current one marked, and the 
 toggles the overlay. A panel that has hung costs the program nothing but its tray."""
 
 import contextlib
+import functools
 import subprocess
 import unittest
 
 from desktop import SCREEN_HEIGHT, SCREEN_WIDTH, Desktop, wait_until
+from desktop_case import DesktopTestCase
 from expectations import close, overlay_pixel
 from program import Program
 from status_notifier import DBusTray
@@ -18,12 +20,13 @@ FLOOD_ALLOWANCE = 5.0
 STEPS = ["3 %", "6 %", "9 %", "12 %", "20 %", "30 %", "40 %", "50 %", "60 %"]
 
 
-class DBusTrayTest(unittest.TestCase):
+class DBusTrayTest(DesktopTestCase):
+    DESKTOP = functools.partial(Desktop, BENEATH, tray=False)
+    SHARED_DESKTOP = False
+
     def setUp(self):
-        self.desktop = Desktop(BENEATH, tray=False).__enter__()
-        self.addCleanup(self.desktop.__exit__, None, None, None)
-        self.tray = DBusTray(self.desktop).__enter__()
-        self.addCleanup(self.tray.__exit__, None, None, None)
+        self.desktop = self.start_desktop()
+        self.tray = self.enterContext(DBusTray(self.desktop))
         self.tray.start_host()
         self.program = Program(self.desktop)
         self.addCleanup(self.program.close)

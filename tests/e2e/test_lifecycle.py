@@ -1,11 +1,13 @@
 """The camera refused, and the ways the program ends."""
 
+import functools
 import os
 import signal
 import time
 import unittest
 
 from desktop import Desktop, wait_until
+from desktop_case import DesktopTestCase
 from program import Program
 
 BENEATH = (90, 90, 90)
@@ -23,14 +25,8 @@ def darkest(rows):
     return min(min(pixel) for row in rows for pixel in row)
 
 
-class LifecycleTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.desktop = Desktop(BENEATH).__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.desktop.__exit__(None, None, None)
+class LifecycleTest(DesktopTestCase):
+    DESKTOP = functools.partial(Desktop, BENEATH)
 
     def launch(self, camera_access="granted", **options):
         program = Program(self.desktop, camera_access, **options)

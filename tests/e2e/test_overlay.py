@@ -1,8 +1,10 @@
 """The overlay on screen: launch, picture, click-through, stacking, and the compositor."""
 
+import functools
 import unittest
 
 from desktop import SCREEN_HEIGHT, SCREEN_WIDTH, Desktop, wait_until
+from desktop_case import DesktopTestCase
 from expectations import close, overlay_pixel
 from launch_logs import answered, built
 from program import Program
@@ -23,15 +25,13 @@ def shows_overlay(desktop, opacity, points):
                for x, y in points)
 
 
-class OverlayTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.desktop = Desktop(BENEATH).__enter__()
-        cls.probe = cls.desktop.probe
+class OverlayTest(DesktopTestCase):
+    DESKTOP = functools.partial(Desktop, BENEATH)
 
     @classmethod
-    def tearDownClass(cls):
-        cls.desktop.__exit__(None, None, None)
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.probe = cls.desktop.probe
 
     def setUp(self):
         self.program = Program(self.desktop)

@@ -1,9 +1,11 @@
 """The overlay follows the screen configuration onto the main screen."""
 
+import functools
 import subprocess
 import unittest
 
 from desktop import SCREEN_HEIGHT, SCREEN_WIDTH, Desktop, wait_until
+from desktop_case import DesktopTestCase
 from program import Program
 
 BENEATH = (120, 60, 30)
@@ -13,10 +15,12 @@ LEFT = (0, 0, 800, SCREEN_HEIGHT)
 RIGHT = (800, 0, 1120, SCREEN_HEIGHT)
 
 
-class ScreensTest(unittest.TestCase):
+class ScreensTest(DesktopTestCase):
+    DESKTOP = functools.partial(Desktop, BENEATH)
+    SHARED_DESKTOP = False
+
     def setUp(self):
-        self.desktop = Desktop(BENEATH).__enter__()
-        self.addCleanup(self.desktop.__exit__, None, None, None)
+        self.desktop = self.start_desktop()
         self.program = Program(self.desktop)
         self.addCleanup(self.program.close)
         self.program.wait_for_line("B6 camera flow complete")

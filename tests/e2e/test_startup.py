@@ -1,6 +1,7 @@
 """Starting where the program cannot go on (no usable display, the display lost while starting) or
 meets hostile input (icon files), and what standard error carries meanwhile."""
 
+import functools
 import os
 import signal
 import socket
@@ -12,6 +13,7 @@ import unittest
 import zlib
 
 from desktop import Desktop, stop, wait_until
+from desktop_case import DesktopTestCase
 from program import (PROGRAM, Program, as_started_by_a_desktop, assert_library_talk_logged,
                      only_system_lines, private_runtime_dir)
 
@@ -98,14 +100,8 @@ class DisplayLostTest(unittest.TestCase):
                 only_system_lines(self, lines)
 
 
-class DesktopStartTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.desktop = Desktop(BENEATH).__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.desktop.__exit__(None, None, None)
+class DesktopStartTest(DesktopTestCase):
+    DESKTOP = functools.partial(Desktop, BENEATH)
 
     def launch_from(self, make_icon=None, **options):
         """The program started from a directory of its own, holding what `make_icon` puts at

@@ -2,11 +2,13 @@
 another program holds, a desktop without a compositor, and an icon that reads on dark and light
 panels."""
 
+import functools
 import subprocess
 import time
 import unittest
 
 from desktop import Desktop, wait_until
+from desktop_case import DesktopTestCase
 from program import Program, only_system_lines
 from status_notifier import DBusTray
 
@@ -48,12 +50,14 @@ def launched(test, desktop, camera_access="granted"):
     return program
 
 
-class LateTrayTest(unittest.TestCase):
+class LateTrayTest(DesktopTestCase):
     """The program starts first, as it may at login; the tray comes later, goes and comes back."""
 
+    DESKTOP = functools.partial(Desktop, BENEATH, tray=False)
+    SHARED_DESKTOP = False
+
     def setUp(self):
-        self.desktop = Desktop(BENEATH, tray=False).__enter__()
-        self.addCleanup(self.desktop.__exit__, None, None, None)
+        self.desktop = self.start_desktop()
 
     def test_an_xembed_tray_gets_the_icon_and_its_menu_whenever_it_starts(self):
         program = launched(self, self.desktop)
@@ -79,8 +83,7 @@ class LateTrayTest(unittest.TestCase):
         self.assertEqual(program.lines_once(len(expected)), expected)
 
     def test_a_dbus_tray_gets_the_item_and_its_menu_whenever_it_starts(self):
-        tray = DBusTray(self.desktop).__enter__()
-        self.addCleanup(tray.__exit__, None, None, None)
+        tray = self.enterContext(DBusTray(self.desktop))
         program = launched(self, self.desktop)
         program.wait_for_overlay(viewable=True)
         launch_lines = program.lines()
@@ -98,16 +101,18 @@ class LateTrayTest(unittest.TestCase):
         self.assertEqual(program.lines_once(len(expected)), expected)
 
 
-class TrayStateTest(unittest.TestCase):
+class TrayStateTest(DesktopTestCase):
     """Each situation has one look and one tooltip, whatever the kind of tray."""
+
+    DESKTOP = functools.partial(Desktop, BENEATH)
+    SHARED_DESKTOP = False
 
     def test_a_hot_key_held_by_another_program_is_told_in_the_tray_alone(self):
         for kind in ("xembed", "dbus"):
             with self.subTest(tray=kind), Desktop(BENEATH, tray=kind == "xembed") as desktop:
                 desktop.hold_hot_key()
                 if kind == "dbus":
-                    tray = DBusTray(desktop).__enter__()
-                    self.addCleanup(tray.__exit__, None, None, None)
+                    tray = self.enterContext(DBusTray(desktop))
                     tray.start_host()
                 program = launched(self, desktop)
                 wait_until(lambda: program.tooltip() == NORMAL + " | " + HOT_KEY_TAKEN,
@@ -133,8 +138,7 @@ class TrayStateTest(unittest.TestCase):
                 program.close()
 
     def test_without_a_compositor_both_kinds_of_tray_show_the_same_state(self):
-        desktop = Desktop(BENEATH, compositor=False).__enter__()
-        self.addCleanup(desktop.__exit__, None, None, None)
+        desktop = self.start_desktop(compositor=False)
         xembed = launched(self, desktop)
         wait_until(lambda: xembed.tooltip() == WAITING,
                    lambda: "the XEmbed tooltip, got %r" % xembed.tooltip())
@@ -146,8 +150,7 @@ class TrayStateTest(unittest.TestCase):
         desktop.stop_compositor()
         desktop.stop_tray()
 
-        tray = DBusTray(desktop).__enter__()
-        self.addCleanup(tray.__exit__, None, None, None)
+        tray = self.enterContext(DBusTray(desktop))
         tray.start_host()
         dbus = launched(self, desktop)
         tray.wait_for_item()
@@ -158,8 +161,7 @@ class TrayStateTest(unittest.TestCase):
         self.assertIn("Active", tray.item_property("Status"))
 
     def test_a_compositor_that_owns_the_screen_but_never_draws_is_told_after_a_while(self):
-        desktop = Desktop(BENEATH, compositor=False).__enter__()
-        self.addCleanup(desktop.__exit__, None, None, None)
+        desktop = self.start_desktop(compositor=False)
         desktop.hold_compositor_selection()
         program = launched(self, desktop)
         wait_until(lambda: program.tooltip() == WAITING,
@@ -168,15 +170,13 @@ class TrayStateTest(unittest.TestCase):
         self.assertFalse(program.overlay().viewable)
 
     def test_a_denied_camera_has_its_own_look_and_tooltip_on_both_kinds_of_tray(self):
-        desktop = Desktop(BENEATH).__enter__()
-        self.addCleanup(desktop.__exit__, None, None, None)
+        desktop = self.start_desktop()
         program = launched(self, desktop, camera_access="denied")
         wait_until(lambda: program.tooltip() == DENIED,
                    lambda: "the tooltip of the denied camera, got %r" % program.tooltip())
         program.close()
         desktop.stop_tray()
-        tray = DBusTray(desktop).__enter__()
-        self.addCleanup(tray.__exit__, None, None, None)
+        tray = self.enterContext(DBusTray(desktop))
         tray.start_host()
         program = launched(self, desktop, camera_access="denied")
         tray.wait_for_item()
@@ -191,10 +191,13 @@ class TrayStateTest(unittest.TestCase):
         return desktop.pixels(icon.x, icon.y, icon.width, icon.height)
 
 
-class TrayContrastTest(unittest.TestCase):
+class TrayContrastTest(DesktopTestCase):
     """The icon on a dark and on a light panel: some of its pixels stand out from the panel by at
     least 3:1, the camera's and the denied camera's alike, with and without colours announced by
     the tray."""
+
+    DESKTOP = functools.partial(Desktop, BENEATH)
+    SHARED_DESKTOP = False
 
     def icon(self, desktop, program):
         icon = wait_until(program.tray_icon, "the tray icon")
@@ -236,8 +239,7 @@ class TrayContrastTest(unittest.TestCase):
                     program.close()
 
     def test_the_icon_follows_the_colours_the_tray_announces_while_it_runs(self):
-        desktop = Desktop(BENEATH, tray=False).__enter__()
-        self.addCleanup(desktop.__exit__, None, None, None)
+        desktop = self.start_desktop(tray=False)
         desktop.start_tray(DARK_PANEL)
         program = launched(self, desktop)
         self.wait_for_contrast(desktop, program, "unannounced colours")

@@ -1,8 +1,9 @@
 """The real program on a virtual desktop, with a virtual camera as its default camera."""
 
-import unittest
+import functools
 
 from desktop import Desktop, wait_until
+from desktop_case import DesktopTestCase
 from picture import Frame, mismatches
 from program import Program
 
@@ -23,20 +24,17 @@ def launch(desktop, camera, **options):
     return Program(_DesktopWithCamera(desktop, camera), **options)
 
 
-class CameraDesktopTest(unittest.TestCase):
+class CameraDesktopTest(DesktopTestCase):
     """One desktop for the whole class, whose window beneath has the colour BENEATH; each test
     brings its own cameras and programs."""
 
     BENEATH = (40, 80, 144)
+    DESKTOP = functools.partial(Desktop, BENEATH)
 
     @classmethod
     def setUpClass(cls):
         cls.frame = Frame()
-        cls.desktop = Desktop(cls.BENEATH).__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.desktop.__exit__(None, None, None)
+        super().setUpClass()
 
     def launch(self, camera, **options):
         return launch(self.desktop, camera, **options)

@@ -8,7 +8,7 @@ import unittest
 
 from camera_desktop import CameraDesktopTest, launch
 from cameras import LOG_READABLE, PluginCamera, without_plugin
-from desktop import SCREEN_HEIGHT, SCREEN_WIDTH, X11_TOOL, Desktop, wait_until
+from desktop import SCREEN_HEIGHT, SCREEN_WIDTH, X11_TOOL, wait_until
 from launch_logs import launch_log
 from picture import Frame
 from status_notifier import DBusTray
@@ -89,10 +89,8 @@ class CameraModesTest(CameraDesktopTest):
 
     def test_a_camera_it_cannot_show_is_refused_and_the_tray_says_why(self):
         # A D-Bus tray, whose item's tooltip can be read.
-        desktop = Desktop(self.BENEATH, tray=False).__enter__()
-        self.addCleanup(desktop.__exit__, None, None, None)
-        tray = DBusTray(desktop).__enter__()
-        self.addCleanup(tray.__exit__, None, None, None)
+        desktop = self.start_desktop(tray=False)
+        tray = self.enterContext(DBusTray(desktop))
         tray.start_host()
         unusable = [
             ("no mode it can show", modes("video/x-h264,width=1920,height=1080,framerate=30/1",

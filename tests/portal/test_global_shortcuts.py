@@ -65,9 +65,7 @@ class GlobalShortcutsTest(unittest.TestCase):
         return probe
 
     def portal(self, **options):
-        rig = PortalRig(**options).__enter__()
-        self.addCleanup(rig.__exit__, None, None, None)
-        return rig
+        return self.enterContext(PortalRig(**options))
 
     def sessions_by_trigger(self, rig):
         bindings = wait_until(lambda: len(rig.bindings()) == 2 and rig.bindings(),

@@ -12,6 +12,7 @@ from application_bus import NotificationService, activate, activate_action, on_t
 from camera_desktop import launch
 from cameras import PluginCamera
 from desktop import die_with_parent, stop, wait_until
+from desktop_case import DesktopTestCase
 from expectations import close
 from picture import Frame
 from sway_desktop import BAR_HEIGHT, OUTPUT, SCREEN_HEIGHT, SCREEN_WIDTH, Lines, SwayDesktop
@@ -29,43 +30,35 @@ OPACITY = 0.12
 POINTS = [(660, 540), (940, 540), (980, 540), (1260, 540)]
 
 
-class SwayTest(unittest.TestCase):
+class SwayTest(DesktopTestCase):
     """One sway for the class: workspace 1 holds a native window (left) and an XWayland window
     (right), workspace 2 a full-screen native window. Each test brings its camera and program."""
+
+    DESKTOP = SwayDesktop
 
     @classmethod
     def setUpClass(cls):
         cls.frame = Frame()
-        cls.desktop = SwayDesktop().__enter__()
-        try:
-            desktop = cls.desktop
-            desktop.swaymsg("workspace 2")
-            desktop.native_window(FULL_SCREEN, fullscreen=True)
-            desktop.swaymsg("workspace 1")
-            cls.native = desktop.native_window(NATIVE)
-            cls.xwindow = subprocess.Popen([PROBE_TOOL, "%02x%02x%02x" % XWAYLAND],
-                                           env=desktop.env, stdout=subprocess.PIPE,
-                                           stderr=subprocess.DEVNULL,
-                                           preexec_fn=die_with_parent)
-            cls.xwindow_lines = Lines(cls.xwindow.stdout)
-            if not (cls.xwindow_lines.next() or "").startswith("window "):
-                raise AssertionError("the XWayland window did not appear")
-            desktop.park_pointer()
-            wait_until(lambda: cls.beneath_shown(desktop.screenshot()),
-                       lambda: "the windows to show; bottom corners show %s" % ((lambda shot: (
-                           shot.pixel(100, SCREEN_HEIGHT - 100),
-                           shot.pixel(SCREEN_WIDTH - 100, SCREEN_HEIGHT - 100)))(
-                               desktop.screenshot()),))
-            cls.empty = desktop.screenshot()
-        except BaseException:
-            cls.tearDownClass()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        if getattr(cls, "xwindow", None):
-            stop(cls.xwindow)
-        cls.desktop.__exit__(None, None, None)
+        super().setUpClass()
+        desktop = cls.desktop
+        desktop.swaymsg("workspace 2")
+        desktop.native_window(FULL_SCREEN, fullscreen=True)
+        desktop.swaymsg("workspace 1")
+        cls.native = desktop.native_window(NATIVE)
+        cls.xwindow = subprocess.Popen([PROBE_TOOL, "%02x%02x%02x" % XWAYLAND],
+                                       env=desktop.env, stdout=subprocess.PIPE,
+                                       stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
+        cls.addClassCleanup(stop, cls.xwindow)
+        cls.xwindow_lines = Lines(cls.xwindow.stdout)
+        if not (cls.xwindow_lines.next() or "").startswith("window "):
+            raise AssertionError("the XWayland window did not appear")
+        desktop.park_pointer()
+        wait_until(lambda: cls.beneath_shown(desktop.screenshot()),
+                   lambda: "the windows to show; bottom corners show %s" % ((lambda shot: (
+                       shot.pixel(100, SCREEN_HEIGHT - 100),
+                       shot.pixel(SCREEN_WIDTH - 100, SCREEN_HEIGHT - 100)))(
+                           desktop.screenshot()),))
+        cls.empty = desktop.screenshot()
 
     @staticmethod
     def beneath_shown(shot):

@@ -10,6 +10,7 @@ import unittest
 from camera_desktop import launch
 from cameras import PluginCamera
 from desktop import wait_until
+from desktop_case import DesktopTestCase
 from portal_rig import PortalRig
 from sway_desktop import SCREEN_HEIGHT, SCREEN_WIDTH, SwayDesktop
 from launch_logs import launch_log
@@ -22,16 +23,14 @@ CENTRE = (SCREEN_WIDTH // 2, SCREEN_HEIGHT // 2)
 LEFT_META, LEFT_ALT, G = 125, 56, 34
 
 
-class SwayHotKeyTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.desktop = SwayDesktop().__enter__()
-        cls.desktop.park_pointer()
-        cls.empty = cls.desktop.screenshot().pixel(*CENTRE)
+class SwayHotKeyTest(DesktopTestCase):
+    DESKTOP = SwayDesktop
 
     @classmethod
-    def tearDownClass(cls):
-        cls.desktop.__exit__(None, None, None)
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.desktop.park_pointer()
+        cls.empty = cls.desktop.screenshot().pixel(*CENTRE)
 
     def setUp(self):
         self.stack = contextlib.ExitStack()

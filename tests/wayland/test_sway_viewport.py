@@ -11,6 +11,7 @@ import unittest
 from camera_desktop import launch
 from cameras import PluginCamera
 from desktop import wait_until
+from desktop_case import DesktopTestCase
 from picture import Frame
 from sway_desktop import BAR_HEIGHT, OUTPUT, SCREEN_HEIGHT, SCREEN_WIDTH, SwayDesktop
 
@@ -47,21 +48,15 @@ def log_to_runtime_file():
         raise OSError(error, "hiding /dev/log: %s" % os.strerror(error))
 
 
-class ViewportTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.desktop = SwayDesktop().__enter__()
-        try:
-            log_to_runtime_file()
-            cls.desktop.park_pointer()
-            cls.empty = cls.desktop.screenshot()
-        except BaseException:
-            cls.desktop.__exit__(None, None, None)
-            raise
+class ViewportTest(DesktopTestCase):
+    DESKTOP = SwayDesktop
 
     @classmethod
-    def tearDownClass(cls):
-        cls.desktop.__exit__(None, None, None)
+    def setUpClass(cls):
+        super().setUpClass()
+        log_to_runtime_file()
+        cls.desktop.park_pointer()
+        cls.empty = cls.desktop.screenshot()
 
     def expected_picture(self, frame):
         """The overlay over the empty desktop at every sample, from the full-size picture."""
