@@ -1,6 +1,6 @@
 // Turns one 1280x720 YUY2 camera picture into BGRA with each variant of the row conversion this
-// processor runs and with GStreamer's own converter as the capture pipeline used to set it up (no
-// dithering, no chroma filtering), side by side in one run, and prints their ratios.
+// processor runs and with GStreamer's own converter, set up as the capture pipeline sets up its
+// converter (no dithering, no chroma filtering), side by side in one run, and prints their ratios.
 #include <benchmark/benchmark.h>
 #include <gst/video/video.h>
 

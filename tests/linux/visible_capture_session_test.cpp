@@ -37,20 +37,20 @@ bool eventually(const std::function<bool()>& condition) {
 
 class VisibleCaptureSessionTest : public ::testing::Test {
 protected:
-    void TearDown() override { setOverlayHiddenReason(""); }
+    void TearDown() override { setOverlayHidden(OverlayHidden::no); }
 
     std::shared_ptr<FakeCamera> camera = std::make_shared<FakeCamera>();
     std::shared_ptr<CaptureSession> session = VisibleCaptureSession::wrap(camera);
 };
 
 TEST_F(VisibleCaptureSessionTest, TheCameraRunsOnlyWhileSeenAndTheSessionKeepsReportingTheRequest) {
-    setOverlayHiddenReason("no compositor");
+    setOverlayHidden(OverlayHidden::noCompositor);
     session->startRunning();
     EXPECT_TRUE(session->isRunning());
     EXPECT_FALSE(camera->running);
     EXPECT_EQ(session->latestFrame(), nullptr);
 
-    setOverlayHiddenReason("");
+    setOverlayHidden(OverlayHidden::no);
     ASSERT_TRUE(eventually([&] { return camera->running.load(); }));
     EXPECT_TRUE(session->isRunning());
     // No picture from before the pause until the camera sends a new one.
@@ -58,14 +58,14 @@ TEST_F(VisibleCaptureSessionTest, TheCameraRunsOnlyWhileSeenAndTheSessionKeepsRe
     camera->onFrame();
     EXPECT_EQ(session->latestFrame(), camera->frame);
 
-    setOverlayHiddenReason("no compositor");
+    setOverlayHidden(OverlayHidden::noCompositor);
     ASSERT_TRUE(eventually([&] { return !camera->running; }));
     EXPECT_TRUE(session->isRunning());
 
     // Stopped by its user while paused: it stays off when the overlay can be seen again.
     session->stopRunning();
     EXPECT_FALSE(session->isRunning());
-    setOverlayHiddenReason("");
+    setOverlayHidden(OverlayHidden::no);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(camera->running);
 }

@@ -30,9 +30,6 @@ struct ApplicationState {
     std::string programName;
     char* argv[2] = {nullptr, nullptr};
     std::unique_ptr<QApplication> app;
-    xcb_connection_t* connection = nullptr;
-    int screen = 0;
-    xcb_window_t root = 0;
 };
 
 ApplicationState& state() {
@@ -67,13 +64,7 @@ void create(ApplicationState& s) {
                                             ActivationPolicy::regular);
 
     auto* x11 = s.app->nativeInterface<QNativeInterface::QX11Application>();
-    s.connection = x11->connection();
-    handleX11ConnectionLoss(s.connection);
-    s.screen = XDefaultScreen(x11->display());
-    auto roots = xcb_setup_roots_iterator(xcb_get_setup(s.connection));
-    for (int i = 0; i < s.screen && roots.rem > 0; ++i)
-        xcb_screen_next(&roots);
-    s.root = roots.data->root;
+    adoptX11Connection(x11->connection(), XDefaultScreen(x11->display()));
 
     // Before the launch goes on to the tray, the hot key or the camera: a second start on this
     // desktop takes none of them from the first, hands it the request, and leaves.
@@ -98,17 +89,17 @@ QApplication& application() {
 
 xcb_connection_t* xcbConnection() {
     application();
-    return state().connection;
+    return x11Connection();
 }
 
 xcb_window_t rootWindow() {
     application();
-    return state().root;
+    return x11RootWindow();
 }
 
 int screenNumber() {
     application();
-    return state().screen;
+    return x11ScreenNumber();
 }
 
 }  // namespace platform::linux_desktop

@@ -2,11 +2,10 @@
 
 #include <gio/gio.h>
 
-#include <cstdlib>
-
 #include "platform/backend.h"
 #include "platform/desktop.h"
 #include "platform/linux/application_bus/application_id.h"
+#include "platform/linux/session_bus/session_bus.h"
 #include "platform/linux/tray/ways_in.h"
 
 namespace platform::linux_desktop {
@@ -181,8 +180,7 @@ void nameLost(GDBusConnection* connection, const gchar* name, gpointer) {
 void exportApplicationInterface() {
     // Without a session bus there is nothing to ask; asking would have the bus library launch a
     // bus of its own.
-    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (!address || !*address)
+    if (!hasSessionBus())
         return;
     g_bus_own_name(G_BUS_TYPE_SESSION, applicationId, G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE,
                    busAcquired, nullptr, nameLost, nullptr, nullptr);

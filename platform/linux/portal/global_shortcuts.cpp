@@ -17,6 +17,7 @@
 
 #include "platform/backend.h"
 #include "platform/linux/portal/shortcut_trigger.h"
+#include "platform/linux/session_bus/session_bus.h"
 #include "platform/linux/tray/tray_conditions.h"
 
 namespace platform::linux_desktop {
@@ -338,7 +339,7 @@ bool bindGlobalShortcut(std::uint32_t keyCode, std::uint32_t modifiers) {
     const auto trigger = shortcutTrigger(keyCode, modifiers);
     // Without a session bus there is no portal; asking for one would have the bus library launch
     // a bus of its own.
-    if (!trigger || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+    if (!trigger || !hasSessionBus()) {
         reportHotKeyNotGranted();
         return false;
     }

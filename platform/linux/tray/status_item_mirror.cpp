@@ -13,6 +13,7 @@
 #include "platform/linux/tray/tray_notice.h"
 #include "platform/linux/tray/ways_in.h"
 #include "platform/linux/visibility/camera_unusable.h"
+#include "platform/linux/visibility/overlay_visibility.h"
 
 namespace platform::linux_desktop {
 
@@ -26,9 +27,9 @@ QString toolTip(bool cameraDenied, const TrayConditions& conditions) {
         const std::string unusable = cameraUnusableReason();
         if (!unusable.empty())
             lines << QString::fromStdString(unusable);
-    } else if (conditions.compositorMissing) {
+    } else if (overlayHidden() == OverlayHidden::noCompositor) {
         lines << QStringLiteral("Tavelin: the overlay waits for a compositing manager");
-    } else if (conditions.cameraServiceMissing) {
+    } else if (cameraServiceMissing()) {
         lines << QString::fromUtf8(cameraServiceMissingMessage);
     } else {
         lines << QStringLiteral("Tavelin");

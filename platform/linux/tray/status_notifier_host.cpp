@@ -8,16 +8,18 @@
 #include <QDBusVariant>
 #include <QVariant>
 
+#include "platform/linux/session_bus/session_bus.h"
+
 namespace platform::linux_desktop {
 
 void askStatusNotifierHost(QObject* context, std::function<void(StatusNotifierAnswer)> answer) {
     // Without a session bus there is no D-Bus tray; asking for one would have the bus library
     // launch a bus of its own.
-    auto bus = QDBusConnection::sessionBus();
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") || !bus.isConnected()) {
+    if (!hasSessionBus() || !QDBusConnection::sessionBus().isConnected()) {
         answer(StatusNotifierAnswer::noWatcher);
         return;
     }
+    auto bus = QDBusConnection::sessionBus();
     const QString service = QStringLiteral("org.kde.StatusNotifierWatcher");
     auto get = QDBusMessage::createMethodCall(service, QStringLiteral("/StatusNotifierWatcher"),
                                               QStringLiteral("org.freedesktop.DBus.Properties"),

@@ -4,7 +4,8 @@
 
 #include "platform/dispatch.h"
 #include "platform/linux/tray/tray_notice.h"
-#include "platform/linux/visibility/camera_service.h"
+#include "platform/linux/visibility/camera_unusable.h"
+#include "platform/linux/visibility/overlay_visibility.h"
 
 namespace platform::linux_desktop {
 
@@ -21,10 +22,6 @@ const char* const hotKeyX11FocusOnlyMessage =
     "On this Wayland desktop Super+Alt+G reaches Tavelin only while an X11 window has the focus. "
     "The command tavelin --toggle works everywhere, and your desktop's keyboard settings can bind "
     "it to a key.";
-const char* const compositorMissingMessage =
-    "The overlay needs a compositing manager for its translucency. It stays hidden until one "
-    "runs.";
-
 const char* const cameraServiceMissingMessage = "Tavelin: no picture while PipeWire is not running";
 
 namespace {
@@ -45,12 +42,16 @@ void reportHotKeyMissing(bool TrayConditions::*condition, const char* message) {
     changed();
 }
 
+// The user hears once of a compositing manager to start; a missing screen they know of.
+void noticeMissedOverlay() {
+    if (overlayMissed() && overlayHidden() == OverlayHidden::noCompositor)
+        noticeOnce(QString::fromStdString(overlayHiddenReason()));
+}
+
 }  // namespace
 
 TrayConditions trayConditions() {
-    TrayConditions now = conditions;
-    now.cameraServiceMissing = cameraServiceMissing();
-    return now;
+    return conditions;
 }
 
 void reportHotKeyTaken() {
@@ -65,18 +66,15 @@ void reportHotKeyX11FocusOnly() {
     reportHotKeyMissing(&TrayConditions::hotKeyX11FocusOnly, hotKeyX11FocusOnlyMessage);
 }
 
-void reportCompositorMissing(bool missing, bool overlayWanted) {
-    if (missing && overlayWanted)
-        noticeOnce(QString::fromUtf8(compositorMissingMessage));
-    if (conditions.compositorMissing == missing)
-        return;
-    conditions.compositorMissing = missing;
-    changed();
-}
-
 void onTrayConditionsChange(std::function<void()> handler) {
-    if (handlers.empty())
-        onCameraServiceChange([] { dispatchMainAsync(changed); });
+    if (handlers.empty()) {
+        onCameraUnusableChange([] { dispatchMainAsync(changed); });
+        onOverlayVisibilityChange([] {
+            noticeMissedOverlay();
+            changed();
+        });
+        noticeMissedOverlay();
+    }
     handlers.push_back(std::move(handler));
 }
 

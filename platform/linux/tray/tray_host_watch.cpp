@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/linux/application/qt_application.h"
+#include "platform/linux/session_bus/session_bus.h"
 #include "platform/linux/tray/status_notifier_host.h"
 #include "platform/linux/xcb/x11_properties.h"
 
@@ -121,7 +122,7 @@ private:
     void watchStatusNotifier() {
         // Without a session bus there is no D-Bus tray; asking for one would have the bus library
         // launch a bus of its own.
-        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        if (!hasSessionBus())
             return;
         auto bus = QDBusConnection::sessionBus();
         if (!bus.isConnected())

@@ -26,7 +26,7 @@ std::map<const Window*, std::unique_ptr<LayerOverlay>>& overlays() {
 
 // Without an output there is nowhere to show the overlay, and the camera stays off.
 void followOutputCount() {
-    setOverlayHiddenReason(connection->outputs().empty() ? noScreenReason : "");
+    setOverlayHidden(connection->outputs().empty() ? OverlayHidden::noScreen : OverlayHidden::no);
 }
 
 void outputsChanged() {

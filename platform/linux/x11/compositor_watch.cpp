@@ -15,7 +15,7 @@
 #include "platform/linux/xcb/x11_properties.h"
 #include "platform/linux/xcb/xcb_events.h"
 
-namespace platform::linux_desktop {
+namespace platform::linux_desktop::x11 {
 
 namespace {
 
@@ -81,8 +81,8 @@ public:
     void guard(xcb_window_t window) {
         if (witness_ == XCB_WINDOW_NONE)
             return;
-        linux_desktop::guardAgainstRawShowing(window, witness_, rootWindow(), atom(selection_),
-                                              [] { dispatchMainAsync([] { watch().confirm(); }); });
+        x11::guardAgainstRawShowing(window, witness_, rootWindow(), atom(selection_),
+                                    [] { dispatchMainAsync([] { watch().confirm(); }); });
         if (drawing_)
             holdScreenOverlay();
     }
@@ -240,4 +240,4 @@ void guardAgainstRawShowing(xcb_window_t window) {
     watch().guard(window);
 }
 
-}  // namespace platform::linux_desktop
+}  // namespace platform::linux_desktop::x11

@@ -9,7 +9,7 @@
 // translucent window shown raw until then is black where it is transparent. So the screen counts
 // as composited once the selection has an owner, a window of ours is redirected, and a frame has
 // passed; and no longer as soon as either is lost.
-namespace platform::linux_desktop {
+namespace platform::linux_desktop::x11 {
 
 bool compositorDrawing();
 // True while a compositor owns the selection but does not draw yet, for a grace of about two
@@ -26,4 +26,4 @@ bool confirmCompositorDrawing();
 // before the main thread hears of it (see raw_guard.h).
 void guardAgainstRawShowing(xcb_window_t window);
 
-}  // namespace platform::linux_desktop
+}  // namespace platform::linux_desktop::x11

@@ -5,7 +5,7 @@
 #include "platform/linux/application/qt_application.h"
 #include "platform/linux/xcb/x11_properties.h"
 
-namespace platform::linux_desktop {
+namespace platform::linux_desktop::x11 {
 
 namespace {
 
@@ -59,4 +59,4 @@ void DesktopProperties::apply(const platform::Window& model) {
     written_ = std::move(wanted);
 }
 
-}  // namespace platform::linux_desktop
+}  // namespace platform::linux_desktop::x11

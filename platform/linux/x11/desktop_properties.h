@@ -8,7 +8,7 @@
 
 #include "platform/desktop.h"
 
-namespace platform::linux_desktop {
+namespace platform::linux_desktop::x11 {
 
 // Whether the window stays above ordinary windows.
 bool staysOnTop(const platform::Window& model);
@@ -37,4 +37,4 @@ private:
     std::optional<Wanted> written_;
 };
 
-}  // namespace platform::linux_desktop
+}  // namespace platform::linux_desktop::x11

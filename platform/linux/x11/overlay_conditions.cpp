@@ -15,13 +15,12 @@ void update() {
     // Qt keeps a placeholder screen of no size while the X server reports no output.
     const auto* screen = QGuiApplication::primaryScreen();
     if (!screen || screen->geometry().isEmpty()) {
-        setOverlayHiddenReason(noScreenReason);
+        setOverlayHidden(OverlayHidden::noScreen);
     } else if (!compositorDrawing()) {
-        setOverlayHiddenReason(
-            "The overlay needs a compositing manager for its translucency. It stays hidden, and "
-            "the camera off, until one runs.");
+        setOverlayHidden(compositorStarting() ? OverlayHidden::compositorStarting
+                                              : OverlayHidden::noCompositor);
     } else {
-        setOverlayHiddenReason("");
+        setOverlayHidden(OverlayHidden::no);
     }
 }
 

@@ -4,7 +4,7 @@
 
 #include "platform/linux/application/qt_application.h"
 
-namespace platform::linux_desktop {
+namespace platform::linux_desktop::x11 {
 
 namespace {
 
@@ -103,4 +103,4 @@ void OverlayPainter::sendRows(int top, int bottom) {
     xcb_flush(connection);
 }
 
-}  // namespace platform::linux_desktop
+}  // namespace platform::linux_desktop::x11

@@ -10,7 +10,7 @@
 #include "platform/desktop.h"
 #include "platform/linux/x11/shared_image.h"
 
-namespace platform::linux_desktop {
+namespace platform::linux_desktop::x11 {
 
 // Puts a platform window's picture, drawn by the reference compositor, into a 32-bit X window:
 // through memory shared with the X server where the server offers it, over the wire where not.
@@ -42,4 +42,4 @@ private:
     xcb_gcontext_t gc_ = XCB_NONE;
 };
 
-}  // namespace platform::linux_desktop
+}  // namespace platform::linux_desktop::x11

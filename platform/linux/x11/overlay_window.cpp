@@ -11,13 +11,13 @@
 
 #include "platform/common/launch_timeline.h"
 #include "platform/linux/application/qt_application.h"
-#include "platform/linux/tray/tray_conditions.h"
+#include "platform/linux/visibility/overlay_visibility.h"
 #include "platform/linux/x11/compositor_watch.h"
 #include "platform/linux/x11/stacking_watch.h"
 #include "platform/linux/xcb/x11_properties.h"
 #include "platform/linux/xcb/xcb_events.h"
 
-namespace platform::linux_desktop {
+namespace platform::linux_desktop::x11 {
 
 namespace {
 
@@ -186,7 +186,7 @@ bool OverlayWindow::updateMapping() {
         return false;
     const bool wanted = model_.isVisible();
     const bool composited = compositorDrawing();
-    reportCompositorMissing(!composited && !compositorStarting(), wanted);
+    setOverlayWanted(wanted);
     const bool map = wanted && composited;
     const bool changed = map != mapped_;
     if (changed) {
@@ -258,4 +258,4 @@ void OverlayWindow::keepOnTop() {
     xcb_flush(xcbConnection());
 }
 
-}  // namespace platform::linux_desktop
+}  // namespace platform::linux_desktop::x11

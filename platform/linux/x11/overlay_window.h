@@ -12,7 +12,7 @@
 #include "platform/linux/x11/desktop_properties.h"
 #include "platform/linux/x11/overlay_painter.h"
 
-namespace platform::linux_desktop {
+namespace platform::linux_desktop::x11 {
 
 // Shows a platform window on the X screen: a translucent (ARGB) override-redirect window whose
 // pixels the reference compositor draws from the window's layer tree. It is mapped while the
@@ -68,4 +68,4 @@ private:
     bool raiseScheduled_ = false;
 };
 
-}  // namespace platform::linux_desktop
+}  // namespace platform::linux_desktop::x11

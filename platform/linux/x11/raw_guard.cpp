@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
-namespace platform::linux_desktop {
+namespace platform::linux_desktop::x11 {
 
 namespace {
 
@@ -129,4 +129,4 @@ void guardAgainstRawShowing(xcb_window_t window, xcb_window_t witness, xcb_windo
     std::thread([guard] { guard->run(); }).detach();
 }
 
-}  // namespace platform::linux_desktop
+}  // namespace platform::linux_desktop::x11

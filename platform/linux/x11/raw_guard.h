@@ -4,7 +4,7 @@
 
 #include <functional>
 
-namespace platform::linux_desktop {
+namespace platform::linux_desktop::x11 {
 
 // Unmaps the translucent `window` the moment the compositing manager lets go of the screen: when
 // the `selection` (_NET_WM_CM_S<screen>) loses its owner, or the X server exposes the window while
@@ -27,4 +27,4 @@ void guardAgainstRawShowing(xcb_window_t window, xcb_window_t witness, xcb_windo
 void holdScreenOverlay();
 void releaseScreenOverlay();
 
-}  // namespace platform::linux_desktop
+}  // namespace platform::linux_desktop::x11

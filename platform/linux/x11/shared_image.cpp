@@ -9,7 +9,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
-namespace platform::linux_desktop {
+namespace platform::linux_desktop::x11 {
 namespace {
 
 // Errors of our own connection, collected while an ErrorTrap lives. Xlib's error handler is
@@ -142,4 +142,4 @@ void SharedImage::show(int top, int bottom) {
     parts_->sending = true;
 }
 
-}  // namespace platform::linux_desktop
+}  // namespace platform::linux_desktop::x11

@@ -6,7 +6,7 @@
 
 #include "platform/compositor/compositor.h"
 
-namespace platform::linux_desktop {
+namespace platform::linux_desktop::x11 {
 
 // A window's picture in memory the X server reads directly (MIT-SHM), sent over a connection of
 // its own. The compositor draws straight into it: nothing is cleared or copied on our side, and
@@ -34,4 +34,4 @@ private:
     std::unique_ptr<Parts> parts_;
 };
 
-}  // namespace platform::linux_desktop
+}  // namespace platform::linux_desktop::x11

@@ -7,7 +7,7 @@
 #include "platform/linux/application/qt_application.h"
 #include "platform/linux/xcb/xcb_events.h"
 
-namespace platform::linux_desktop {
+namespace platform::linux_desktop::x11 {
 
 namespace {
 
@@ -80,4 +80,4 @@ bool coveredByAnotherWindow(xcb_window_t window) {
     return seen && covered;
 }
 
-}  // namespace platform::linux_desktop
+}  // namespace platform::linux_desktop::x11

@@ -1,6 +1,6 @@
 #include "platform/linux/xcb/single_instance.h"
 
-#include "platform/linux/application/qt_application.h"
+#include "platform/linux/xcb/x11_display.h"
 #include "platform/linux/xcb/x11_properties.h"
 
 namespace platform::linux_desktop {
@@ -8,14 +8,14 @@ namespace platform::linux_desktop {
 bool claimDesktop() {
     // The selection helpers ask on this connection too: a grab on another would hold their
     // answers back for good.
-    xcb_connection_t* connection = xcbConnection();
+    xcb_connection_t* connection = x11Connection();
     const std::string selection = "_TAVELIN_RUNNING";
     const xcb_atom_t selectionAtom = atom(selection);
     if (selectionAtom == XCB_ATOM_NONE)
         return true;
     // The owner: a window that is never shown and lives as long as the process.
     const xcb_window_t owner = xcb_generate_id(connection);
-    xcb_create_window(connection, XCB_COPY_FROM_PARENT, owner, rootWindow(), -1, -1, 1, 1, 0,
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, owner, x11RootWindow(), -1, -1, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
     // Two programs started at the same moment must not both find the selection free and both
     // take it: with the server grabbed, asking and taking is one step.

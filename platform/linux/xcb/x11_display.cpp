@@ -25,7 +25,10 @@ std::string shown(const char* value) {
     return text;
 }
 
-std::atomic<xcb_connection_t*> watchedConnection{nullptr};
+// Written once on the main thread; read by any thread that hears of a lost connection.
+std::atomic<xcb_connection_t*> programConnection{nullptr};
+std::atomic<int> programScreen{0};
+std::atomic<xcb_window_t> programRoot{XCB_WINDOW_NONE};
 
 int onConnectionLost(Display*) {
     writeSystemLog(LOG_ERR, "Xlib", "the connection to the X display was lost");
@@ -67,13 +70,30 @@ void requireX11Display() {
         failToStart(x11DisplayFailure("cannot open the X display"));
 }
 
-void handleX11ConnectionLoss(xcb_connection_t* connection) {
-    watchedConnection.store(connection);
+void adoptX11Connection(xcb_connection_t* connection, int screen) {
+    auto roots = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screen && roots.rem > 0; ++i)
+        xcb_screen_next(&roots);
+    programScreen.store(screen);
+    programRoot.store(roots.data->root);
+    programConnection.store(connection);
     XSetIOErrorHandler(onConnectionLost);
 }
 
+xcb_connection_t* x11Connection() {
+    return programConnection.load();
+}
+
+int x11ScreenNumber() {
+    return programScreen.load();
+}
+
+xcb_window_t x11RootWindow() {
+    return programRoot.load();
+}
+
 void endIfX11ConnectionLost() {
-    xcb_connection_t* connection = watchedConnection.load();
+    xcb_connection_t* connection = programConnection.load();
     if (connection && xcb_connection_has_error(connection))
         onConnectionLost(nullptr);
 }

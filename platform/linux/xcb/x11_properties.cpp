@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "platform/linux/application/qt_application.h"
+#include "platform/linux/xcb/x11_display.h"
 
 namespace platform::linux_desktop {
 
@@ -11,7 +11,7 @@ xcb_atom_t atom(const std::string& name) {
     static std::map<std::string, xcb_atom_t> cache;
     if (auto found = cache.find(name); found != cache.end())
         return found->second;
-    auto* connection = xcbConnection();
+    auto* connection = x11Connection();
     auto cookie =
         xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.c_str());
     xcb_atom_t value = XCB_ATOM_NONE;
@@ -24,7 +24,7 @@ xcb_atom_t atom(const std::string& name) {
 }
 
 void setCardinalProperty(xcb_window_t window, const std::string& name, std::uint32_t value) {
-    xcb_change_property(xcbConnection(), XCB_PROP_MODE_REPLACE, window, atom(name),
+    xcb_change_property(x11Connection(), XCB_PROP_MODE_REPLACE, window, atom(name),
                         XCB_ATOM_CARDINAL, 32, 1, &value);
 }
 
@@ -33,16 +33,16 @@ void setAtomListProperty(xcb_window_t window, const std::string& name,
     std::vector<xcb_atom_t> atoms;
     for (const auto& value : values)
         atoms.push_back(atom(value));
-    xcb_change_property(xcbConnection(), XCB_PROP_MODE_REPLACE, window, atom(name), XCB_ATOM_ATOM,
+    xcb_change_property(x11Connection(), XCB_PROP_MODE_REPLACE, window, atom(name), XCB_ATOM_ATOM,
                         32, static_cast<std::uint32_t>(atoms.size()), atoms.data());
 }
 
 void deleteProperty(xcb_window_t window, const std::string& name) {
-    xcb_delete_property(xcbConnection(), window, atom(name));
+    xcb_delete_property(x11Connection(), window, atom(name));
 }
 
 std::vector<std::uint32_t> readProperty32(xcb_window_t window, const std::string& name) {
-    auto* connection = xcbConnection();
+    auto* connection = x11Connection();
     auto cookie =
         xcb_get_property(connection, 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024);
     std::vector<std::uint32_t> values;
@@ -57,7 +57,7 @@ std::vector<std::uint32_t> readProperty32(xcb_window_t window, const std::string
 }
 
 std::optional<xcb_window_t> selectionOwner(const std::string& selection) {
-    auto* connection = xcbConnection();
+    auto* connection = x11Connection();
     auto cookie = xcb_get_selection_owner(connection, atom(selection));
     std::optional<xcb_window_t> owner;
     if (auto* reply = xcb_get_selection_owner_reply(connection, cookie, nullptr)) {

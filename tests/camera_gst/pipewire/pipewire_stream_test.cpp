@@ -12,7 +12,7 @@
 
 #include "pipewire/pipewire_server.h"
 #include "platform/camera.h"
-#include "platform/linux/visibility/camera_service.h"
+#include "platform/linux/visibility/camera_unusable.h"
 #include "support/eventually.h"
 #include "support/frame_checks.h"
 #include "support/sessions.h"

@@ -13,7 +13,7 @@
 
 #include "platform/linux/camera/busy/pipewire_graph.h"
 #include "platform/linux/camera/capture/backend_thread.h"
-#include "platform/linux/visibility/camera_service.h"
+#include "platform/linux/visibility/camera_unusable.h"
 
 namespace platform::gst {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "platform/linux/camera/capture/backend_thread.h"
 #include "platform/linux/camera/permission/camera_portal.h"
-#include "platform/linux/visibility/camera_service.h"
+#include "platform/linux/visibility/camera_unusable.h"
 
 namespace platform::gst {
 namespace {

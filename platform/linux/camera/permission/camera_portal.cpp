@@ -7,7 +7,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,6 +14,7 @@
 #include "platform/camera.h"
 #include "platform/linux/camera/capture/backend_thread.h"
 #include "platform/linux/camera/capture/gst_ptr.h"
+#include "platform/linux/session_bus/session_bus.h"
 #include "platform/linux/visibility/camera_unusable.h"
 
 namespace platform::gst {
@@ -45,19 +45,10 @@ struct VariantUnref {
 };
 using VariantPtr = std::unique_ptr<GVariant, VariantUnref>;
 
-// The session bus the environment names, without GLib's fallback of starting a bus of its own.
+// The session bus, without GLib's fallback of starting a bus of its own.
 GDBusConnection* sessionBus() {
-    std::string address;
-    if (const char* named = std::getenv("DBUS_SESSION_BUS_ADDRESS"); named && *named) {
-        address = named;
-    } else if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-        std::string path = std::string(runtime) + "/bus";
-        std::error_code error;
-        if (!std::filesystem::exists(path, error)) {
-            return nullptr;
-        }
-        address = "unix:path=" + path;
-    } else {
+    const std::string address = linux_desktop::sessionBusAddress();
+    if (address.empty()) {
         return nullptr;
     }
     return g_dbus_connection_new_for_address_sync(
