@@ -49,6 +49,12 @@ bool FrameWatch::frameSeen() const {
     return signal_->seen;
 }
 
+bool FrameWatch::hasPicture() const {
+    return sessions_.empty() ||
+           std::any_of(sessions_.begin(), sessions_.end(),
+                       [](const auto& session) { return session->latestFrame() != nullptr; });
+}
+
 void FrameWatch::watch(const Window& model) {
     std::vector<std::shared_ptr<CaptureSession>> sessions;
     if (const auto& view = model.contentView())

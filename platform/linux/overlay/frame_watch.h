@@ -24,6 +24,11 @@ public:
     // Whether a frame has been announced to the main thread yet.
     bool frameSeen() const;
 
+    // Whether the window has a picture to show: a frame in one of its sessions, or no session
+    // to wait for. A window shown before its camera's first frame would show the desktop a
+    // picture without the camera in it.
+    bool hasPicture() const;
+
 private:
     struct Signal;
     std::shared_ptr<Signal> signal_;

@@ -135,10 +135,11 @@ void OverlayWindow::modelChanged() {
 }
 
 void OverlayWindow::frameArrived() {
-    // An unmapped window is drawn whole when it is mapped.
-    if (!mapped_)
-        return;
-    redrawWanted_ = true;
+    // An unmapped window is drawn whole when it is mapped, which may have waited for this frame.
+    if (mapped_)
+        redrawWanted_ = true;
+    else
+        mappingStale_ = true;
     scheduleUpdate();
 }
 
@@ -153,9 +154,10 @@ void OverlayWindow::scheduleUpdate() {
 }
 
 void OverlayWindow::update() {
-    const bool modelChanged = modelStale_;
+    const bool mappingChanged = modelStale_ || mappingStale_;
+    mappingStale_ = false;
     applyModel();
-    const bool drewWhole = modelChanged && updateMapping();
+    const bool drewWhole = mappingChanged && updateMapping();
     if (redrawWanted_ && !drewWhole)
         draw(false);
     redrawWanted_ = false;
@@ -187,7 +189,8 @@ bool OverlayWindow::updateMapping() {
     const bool wanted = model_.isVisible();
     const bool composited = compositorDrawing();
     reportCompositorMissing(!composited && !compositorStarting(), wanted);
-    const bool map = wanted && composited;
+    // Mapped with its first picture, never empty before its camera has sent anything.
+    const bool map = wanted && composited && (mapped_ || frames_.hasPicture());
     const bool changed = map != mapped_;
     if (changed) {
         mapped_ = map;
