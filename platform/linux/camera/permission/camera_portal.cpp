@@ -356,10 +356,34 @@ std::optional<bool> CameraPortal::storedAnswer() {
 }
 
 int CameraPortal::authorizationStatus() {
+    {
+        std::unique_lock lock(mutex_);
+        if (ahead_.asked && !ahead_.taken) {
+            ahead_.taken = true;
+            ahead_.given.wait_for(lock, answerWait, [this] { return ahead_.answer.has_value(); });
+            return ahead_.answer.value_or(authorizationStatusNotDetermined);
+        }
+    }
     // A portal that does not answer in time has not decided, as far as anyone can tell: the
     // request that follows asks it, and fails if it never answers.
     return onBackend<int>([this] { return askStatus(); })
         .value_or(authorizationStatusNotDetermined);
+}
+
+int CameraPortal::askStatusAhead() {
+    {
+        std::lock_guard lock(mutex_);
+        if (ahead_.asked) {
+            return ahead_.answer.value_or(authorizationStatusNotDetermined);
+        }
+        ahead_.asked = true;
+    }
+    const int status =
+        onBackend<int>([this] { return askStatus(); }).value_or(authorizationStatusNotDetermined);
+    std::lock_guard lock(mutex_);
+    ahead_.answer = status;
+    ahead_.given.notify_all();
+    return status;
 }
 
 int CameraPortal::askStatus() {
