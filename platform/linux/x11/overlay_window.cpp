@@ -125,6 +125,9 @@ void OverlayWindow::create() {
     properties_ = std::make_unique<DesktopProperties>(window_);
     painter_ = std::make_unique<OverlayPainter>(window_);
     guardAgainstRawShowing(window_);
+    // While the camera starts: its first frame then waits for nothing but the drawing.
+    QTimer::singleShot(0, this,
+                       [this] { painter_->prepare(geometry_.width(), geometry_.height()); });
 }
 
 void OverlayWindow::modelChanged() {
@@ -187,6 +190,11 @@ bool OverlayWindow::updateMapping() {
     if (window_ == XCB_WINDOW_NONE)
         return false;
     const bool wanted = model_.isVisible();
+    // The compositor may have let go of the screen with its news not read yet, and a window
+    // mapped then shows raw. Asked before the map, while the X server has nothing of ours to do,
+    // the answer comes at once; asked after it, it waits for the server to map the window.
+    if (wanted && !mapped_ && compositorDrawing() && frames_.hasPicture())
+        confirmCompositorDrawing();
     const bool composited = compositorDrawing();
     reportCompositorMissing(!composited && !compositorStarting(), wanted);
     // Mapped with its first picture, never empty before its camera has sent anything.
@@ -208,7 +216,7 @@ bool OverlayWindow::updateMapping() {
     if (!changed || !map)
         return false;
     // Into the window's own pixmap: the compositor shows the picture with the window.
-    draw(true);
+    paint(true);
     return true;
 }
 
@@ -230,6 +238,10 @@ void OverlayWindow::draw(bool showWhole) {
     // be read yet: a picture sent now would reach the screen raw.
     if (!mapped_ || !confirmCompositorDrawing())
         return;
+    paint(showWhole);
+}
+
+void OverlayWindow::paint(bool showWhole) {
     painter_->paint(model_, geometry_.width(), geometry_.height(), showWhole);
     if (frames_.frameSeen())
         markLaunchPhase(LaunchPhase::firstFrameDrawn);

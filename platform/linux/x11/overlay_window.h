@@ -46,8 +46,10 @@ private:
     // Maps or unmaps the window as the model and the compositor ask, once there is a picture to
     // show; true when it mapped it (and drew all of it).
     bool updateMapping();
-    // While mapped: see OverlayPainter::paint.
+    // While mapped and the compositor still draws: see OverlayPainter::paint.
     void draw(bool showWhole);
+    // The same, the compositor known to draw.
+    void paint(bool showWhole);
     void keepOnTop();
     void raise();
     bool handle(const xcb_generic_event_t& event);
