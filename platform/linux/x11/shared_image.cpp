@@ -9,8 +9,6 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
-#include <cstring>
-
 namespace platform::linux_desktop {
 namespace {
 
@@ -100,8 +98,6 @@ std::unique_ptr<SharedImage> SharedImage::create(xcb_window_t window, int width,
     shmctl(parts->segment.shmid, IPC_RMID, nullptr);
     if (address == reinterpret_cast<void*>(-1))
         return nullptr;
-    // Its pages are touched here rather than by the first picture, which is awaited on screen.
-    std::memset(address, 0, std::size_t(parts->image->bytes_per_line) * height);
     parts->segment.shmaddr = parts->image->data = static_cast<char*>(address);
     parts->segment.readOnly = True;
     parts->attached = XShmAttach(parts->display, &parts->segment);
