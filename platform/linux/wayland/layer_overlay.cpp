@@ -269,7 +269,7 @@ void LayerOverlay::draw() {
     if (!showing_)
         markLaunchPhase(LaunchPhase::overlayMapped);
     showing_ = true;
-    if (frames_.frameSeen())
+    if (frames_.frameReady())
         markLaunchPhase(LaunchPhase::firstFrameDrawn);
     fresh_ = false;
     frameCallback_ = wl_surface_frame(surface_);

@@ -243,7 +243,7 @@ void OverlayWindow::draw(bool showWhole) {
 
 void OverlayWindow::paint(bool showWhole) {
     painter_->paint(model_, geometry_.width(), geometry_.height(), showWhole);
-    if (frames_.frameSeen())
+    if (frames_.frameReady())
         markLaunchPhase(LaunchPhase::firstFrameDrawn);
 }
 

@@ -358,8 +358,10 @@ std::optional<bool> CameraPortal::storedAnswer() {
 int CameraPortal::authorizationStatus() {
     {
         std::unique_lock lock(mutex_);
-        if (ahead_.asked && !ahead_.taken) {
-            ahead_.taken = true;
+        const bool aheadWaiting = ahead_.asked && !ahead_.taken;
+        // Only the first query may take the answer asked ahead: a later one asks anew.
+        ahead_.taken = true;
+        if (aheadWaiting) {
             ahead_.given.wait_for(lock, answerWait, [this] { return ahead_.answer.has_value(); });
             return ahead_.answer.value_or(authorizationStatusNotDetermined);
         }
@@ -371,18 +373,20 @@ int CameraPortal::authorizationStatus() {
 }
 
 int CameraPortal::askStatusAhead() {
+    bool late;
     {
         std::lock_guard lock(mutex_);
-        if (ahead_.asked) {
-            return ahead_.answer.value_or(authorizationStatusNotDetermined);
-        }
+        // Once the launch has asked for itself, an answer kept for it would only go stale.
+        late = ahead_.asked || ahead_.taken;
         ahead_.asked = true;
     }
     const int status =
         onBackend<int>([this] { return askStatus(); }).value_or(authorizationStatusNotDetermined);
-    std::lock_guard lock(mutex_);
-    ahead_.answer = status;
-    ahead_.given.notify_all();
+    if (!late) {
+        std::lock_guard lock(mutex_);
+        ahead_.answer = status;
+        ahead_.given.notify_all();
+    }
     return status;
 }
 

@@ -26,8 +26,8 @@ public:
     int authorizationStatus();
 
     // Asks for the authorization status ahead of time, where the launch can wait for the answer
-    // on a thread of its own; the first authorizationStatus() afterwards takes this answer
-    // instead of asking again. Returns the status.
+    // on a thread of its own; the first authorizationStatus() takes this answer instead of
+    // asking again, unless it came first. Returns the status.
     int askStatusAhead();
 
     // Asks the user (the portal shows its dialog unless an answer is stored); the completion
