@@ -7,7 +7,7 @@ packages=(
     cmake g++ make pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev libpng-dev zlib1g-dev
     qt6-base-dev libxcb1-dev libx11-dev libxcb-shape0-dev
-    libxcb-xfixes0-dev libxcb-keysyms1-dev libxext-dev
+    libxcb-xfixes0-dev libxcb-keysyms1-dev libxext-dev libxrender-dev
     libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base
     gstreamer1.0-plugins-good gstreamer1.0-tools gstreamer1.0-pipewire pipewire wireplumber dbus
     libpipewire-0.3-dev

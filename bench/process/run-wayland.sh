@@ -4,21 +4,28 @@
 # measured side by side in one run (see wayland_bench.py). As root.
 #
 #   bench/process/run-wayland.sh [--build DIR] [--seconds N] [--warm-up S] [--baseline REVISION]
+#                                [--kwin]
 #
 # --build DIR: a configured build directory (default: the repository's build); the program, the
 #   test camera's plugin and the end-to-end tests' tools are brought up to date there.
 # --baseline REVISION: instead, the whole Wayland path (program + sway + XWayland) with this
 #   build's program beside the same with the program built from REVISION (a git worktree of it
 #   in DIR/baseline), both on sway, with 1280x720 and 640x480 cameras (see viewport_bench.py).
+# --kwin: with --baseline, the same on KWin, beside a bare GStreamer pipeline and an idle KWin
+#   (see kwin_bench.py).
 set -euo pipefail
 repository=$(cd "$(dirname "$0")/../.." && pwd)
 
 baseline=
+kwin=
 arguments=()
 while [ $# -gt 0 ]; do
     if [ "$1" = --baseline ] && [ $# -ge 2 ]; then
         baseline=$2
         shift 2
+    elif [ "$1" = --kwin ]; then
+        kwin=1
+        shift
     else
         arguments+=("$1")
         shift
@@ -51,4 +58,8 @@ cmake -S "$sources" -B "$build/baseline/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
     "${launchers[@]}" >/dev/null
 cmake --build "$build/baseline/build" --target tavelin >/dev/null
 export TAVELIN_BENCH_BASELINE_PROGRAM=$build/baseline/build/bin/tavelin
+if [ -n "$kwin" ]; then
+    # The KWin rig takes its pictures through GObject's bindings: the distribution's interpreter.
+    exec /usr/bin/python3 "$repository/bench/process/kwin_bench.py" "${options[@]}"
+fi
 exec python3 "$repository/bench/process/viewport_bench.py" "${options[@]}"

@@ -121,6 +121,15 @@ class LifecycleTest(DesktopTestCase):
         # The stop waits behind the start for a while, then the program ends all the same.
         self.assert_ended_cleanly(program)
 
+    def test_the_overlay_stays_unmapped_until_its_camera_sends_a_picture(self):
+        program = self.launch(camera_start="hangs")
+        program.wait_for_line("B6 camera flow complete")
+        # The menu answers a click: the event loop has gone well past the overlay's first update.
+        program.open_menu()
+        overlay = program.overlay()
+        self.assertIsNotNone(overlay, "the overlay window is made with the camera")
+        self.assertFalse(overlay.viewable, "an overlay with no picture yet is not shown")
+
     def test_a_closed_standard_error_costs_the_log_lines_not_the_program(self):
         # As with `tavelin 2>&1 | head -1`: the reader goes after the first line.
         program = self.launch(stderr_pipe=True)

@@ -54,11 +54,19 @@ void create(ApplicationState& s) {
     const auto& arguments = processArguments();
     s.programName = arguments.empty() ? std::string("tavelin") : arguments.front();
     s.argv[0] = s.programName.data();
+    // Early jobs read the environment on their own threads, and a read while another thread
+    // changes it can miss a variable: they start after its last change above, unless Qt's X11
+    // connection is still to take the launcher's startup id out of it.
+    const bool environmentSettled = qEnvironmentVariableIsEmpty("DESKTOP_STARTUP_ID");
+    if (environmentSettled)
+        runEarlyStarts(EarlyStart::beforeToolkit);
     {
         const LibraryStart quietly(
             x11DisplayFailure("lost the connection to the X display while starting"));
         s.app = std::make_unique<QApplication>(s.argc, s.argv);
     }
+    if (!environmentSettled)
+        runEarlyStarts(EarlyStart::beforeToolkit);
     // A program that lives in the tray keeps running when its last window closes.
     QApplication::setQuitOnLastWindowClosed(Application::sharedApplication().activationPolicy() ==
                                             ActivationPolicy::regular);
@@ -72,6 +80,7 @@ void create(ApplicationState& s) {
         passToRunningProgram(request);
     if (request == Request::quit)
         leaveAsNothingRuns();
+    runEarlyStarts(EarlyStart::desktopClaimed);
 
     installXcbEventFilter(*s.app);
     mainQueueApplicationReady();

@@ -11,7 +11,6 @@ struct FrameWatch::Signal {
     std::function<void()> onFrame;
     // Set from the first frame until the main thread has taken note.
     std::atomic<bool> pending{false};
-    bool seen = false;
 };
 
 namespace {
@@ -45,8 +44,14 @@ FrameWatch::~FrameWatch() {
     signal_->onFrame = nullptr;
 }
 
-bool FrameWatch::frameSeen() const {
-    return signal_->seen;
+bool FrameWatch::frameReady() const {
+    return std::any_of(sessions_.begin(), sessions_.end(),
+                       [](const auto& session) { return session->latestFrame() != nullptr; });
+}
+
+bool FrameWatch::hasPicture() {
+    hadFrame_ = hadFrame_ || frameReady();
+    return sessions_.empty() || hadFrame_;
 }
 
 void FrameWatch::watch(const Window& model) {
@@ -67,7 +72,6 @@ void FrameWatch::watch(const Window& model) {
                 if (!signal || !signal->onFrame)
                     return;
                 signal->pending = false;
-                signal->seen = true;
                 signal->onFrame();
             });
         });

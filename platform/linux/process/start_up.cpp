@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform::linux_desktop {
 
@@ -45,7 +47,24 @@ void onCrashDuringLibraryStart(int) {
 constexpr int crashSignals[] = {SIGSEGV, SIGBUS};
 struct sigaction crashDispositions[2];
 
+std::vector<std::pair<EarlyStart, void (*)()>>& earlyStarts() {
+    // Filled by static initialisers, in whatever order they run.
+    static auto* jobs = new std::vector<std::pair<EarlyStart, void (*)()>>;
+    return *jobs;
+}
+
 }  // namespace
+
+void registerEarlyStart(EarlyStart moment, void (*job)()) {
+    earlyStarts().emplace_back(moment, job);
+}
+
+void runEarlyStarts(EarlyStart moment) {
+    for (const auto& [when, job] : earlyStarts()) {
+        if (when == moment)
+            job();
+    }
+}
 
 bool startingUp() {
     return !started.load();

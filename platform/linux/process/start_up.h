@@ -16,6 +16,20 @@ void startUpFinished();
 // when the display connection breaks under it (Xlib and Qt's xcb platform do, before anyone else
 // can handle it), standard error is set aside: what the library writes there goes nowhere, and an
 // exit() or a crash meanwhile becomes the start-up failure with `failure` as its line.
+// Work a program can begin before the system asks for it, so that it is done, or under way,
+// when asked: a library's own start while the toolkit starts, say. Jobs are registered by static
+// initialisers of the program's sources and run once, on the main thread, at their moment; each
+// returns at once (it starts a thread of its own).
+enum class EarlyStart {
+    // Just before the toolkit connects to the display.
+    beforeToolkit,
+    // Once this process is known to be the desktop's only instance: a second start leaves here,
+    // so work that touches what the running instance uses waits for this.
+    desktopClaimed,
+};
+void registerEarlyStart(EarlyStart moment, void (*job)());
+void runEarlyStarts(EarlyStart moment);
+
 class LibraryStart {
 public:
     explicit LibraryStart(std::string failure);

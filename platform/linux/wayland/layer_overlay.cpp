@@ -125,6 +125,7 @@ void LayerOverlay::createSurface(Output& output) {
     wl_surface_commit(surface_);
     outputName_ = output.globalName();
     configured_ = false;
+    showing_ = false;
     fresh_ = true;
 }
 
@@ -234,7 +235,10 @@ void LayerOverlay::scheduleDraw() {
 
 void LayerOverlay::draw() {
     dirty_ = true;
-    if (!surface_ || !configured_ || frameCallback_ || !model_.isVisible())
+    // A layer surface is shown with its first buffer: that waits for the camera's first frame,
+    // which calls this again.
+    if (!surface_ || !configured_ || frameCallback_ || !model_.isVisible() ||
+        (!showing_ && !frames_.hasPicture()))
         return;
     Output* output = connection_.output(outputName_);
     if (!output || !ensureBuffers(*output))
@@ -262,9 +266,10 @@ void LayerOverlay::draw() {
         for (const PixelRect& r : changed)
             wl_surface_damage_buffer(surface_, r.x, r.y, r.width, r.height);
     }
-    if (fresh_)
+    if (!showing_)
         markLaunchPhase(LaunchPhase::overlayMapped);
-    if (frames_.frameSeen())
+    showing_ = true;
+    if (frames_.frameReady())
         markLaunchPhase(LaunchPhase::firstFrameDrawn);
     fresh_ = false;
     frameCallback_ = wl_surface_frame(surface_);

@@ -16,6 +16,7 @@ namespace platform::linux_desktop::wayland {
 // floating windows and above, anchored to every edge, ignoring other surfaces' exclusive zones,
 // never taking the keyboard and, for a window that ignores the mouse, with an empty input region
 // so every click reaches what lies beneath. The surface exists only while the window is visible.
+// Its first buffer waits for the camera's first frame, so it never shows an empty picture.
 // Its pixels are drawn by the reference compositor from the window's layer tree into three
 // shared-memory buffers, and only the bands that changed are drawn and sent, at most once per
 // frame the compositor shows. Where the compositor scales buffers (viewporter), the buffers are
@@ -77,6 +78,8 @@ private:
     int surfaceHeight_ = 0;
     // The surface shows nothing of ours yet: the next picture is sent whole.
     bool fresh_ = true;
+    // The surface has had a buffer: the compositor shows it.
+    bool showing_ = false;
     // The viewport's destination (0 x 0 without a viewport) and buffer scale last sent.
     struct SurfaceScale {
         int width = 0;

@@ -27,13 +27,17 @@ OverlayPainter::~OverlayPainter() {
         xcb_free_gc(xcbConnection(), gc_);
 }
 
-void OverlayPainter::paint(const platform::Window& model, int width, int height, bool showWhole) {
+void OverlayPainter::prepare(int width, int height) {
     if (!sharingFailed_ && (!shared_ || shared_->width() != width || shared_->height() != height)) {
         shared_ = SharedImage::create(window_, width, height);
         sharingFailed_ = !shared_;
         if (shared_)
             compositor_.startOnClearCanvas(width, height);
     }
+}
+
+void OverlayPainter::paint(const platform::Window& model, int width, int height, bool showWhole) {
+    prepare(width, height);
     if (shared_)
         paintShared(model, showWhole);
     else

@@ -22,6 +22,10 @@ public:
     OverlayPainter(const OverlayPainter&) = delete;
     OverlayPainter& operator=(const OverlayPainter&) = delete;
 
+    // Makes what a picture for a window of this size is drawn into, unless made already: done
+    // ahead, the first picture waits for nothing but its drawing.
+    void prepare(int width, int height);
+
     // Draws what changed since the last picture into a window of this size and sends it, or
     // all of the picture when the window lost its contents (`showWhole`).
     void paint(const platform::Window& model, int width, int height, bool showWhole);

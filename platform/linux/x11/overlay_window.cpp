@@ -125,6 +125,9 @@ void OverlayWindow::create() {
     properties_ = std::make_unique<DesktopProperties>(window_);
     painter_ = std::make_unique<OverlayPainter>(window_);
     guardAgainstRawShowing(window_);
+    // While the camera starts: its first frame then waits for nothing but the drawing.
+    QTimer::singleShot(0, this,
+                       [this] { painter_->prepare(geometry_.width(), geometry_.height()); });
 }
 
 void OverlayWindow::modelChanged() {
@@ -135,10 +138,11 @@ void OverlayWindow::modelChanged() {
 }
 
 void OverlayWindow::frameArrived() {
-    // An unmapped window is drawn whole when it is mapped.
-    if (!mapped_)
-        return;
-    redrawWanted_ = true;
+    // An unmapped window is drawn whole when it is mapped, which may have waited for this frame.
+    if (mapped_)
+        redrawWanted_ = true;
+    else
+        mappingStale_ = true;
     scheduleUpdate();
 }
 
@@ -153,9 +157,10 @@ void OverlayWindow::scheduleUpdate() {
 }
 
 void OverlayWindow::update() {
-    const bool modelChanged = modelStale_;
+    const bool mappingChanged = modelStale_ || mappingStale_;
+    mappingStale_ = false;
     applyModel();
-    const bool drewWhole = modelChanged && updateMapping();
+    const bool drewWhole = mappingChanged && updateMapping();
     if (redrawWanted_ && !drewWhole)
         draw(false);
     redrawWanted_ = false;
@@ -185,9 +190,15 @@ bool OverlayWindow::updateMapping() {
     if (window_ == XCB_WINDOW_NONE)
         return false;
     const bool wanted = model_.isVisible();
+    // The compositor may have let go of the screen with its news not read yet, and a window
+    // mapped then shows raw. Asked before the map, while the X server has nothing of ours to do,
+    // the answer comes at once; asked after it, it waits for the server to map the window.
+    if (wanted && !mapped_ && compositorDrawing() && frames_.hasPicture())
+        confirmCompositorDrawing();
     const bool composited = compositorDrawing();
     setOverlayWanted(wanted);
-    const bool map = wanted && composited;
+    // Mapped with its first picture, never empty before its camera has sent anything.
+    const bool map = wanted && composited && (mapped_ || frames_.hasPicture());
     const bool changed = map != mapped_;
     if (changed) {
         mapped_ = map;
@@ -205,7 +216,7 @@ bool OverlayWindow::updateMapping() {
     if (!changed || !map)
         return false;
     // Into the window's own pixmap: the compositor shows the picture with the window.
-    draw(true);
+    paint(true);
     return true;
 }
 
@@ -227,8 +238,12 @@ void OverlayWindow::draw(bool showWhole) {
     // be read yet: a picture sent now would reach the screen raw.
     if (!mapped_ || !confirmCompositorDrawing())
         return;
+    paint(showWhole);
+}
+
+void OverlayWindow::paint(bool showWhole) {
     painter_->paint(model_, geometry_.width(), geometry_.height(), showWhole);
-    if (frames_.frameSeen())
+    if (frames_.frameReady())
         markLaunchPhase(LaunchPhase::firstFrameDrawn);
 }
 

@@ -17,7 +17,8 @@ namespace platform::linux_desktop::x11 {
 // Shows a platform window on the X screen: a translucent (ARGB) override-redirect window whose
 // pixels the reference compositor draws from the window's layer tree. It is mapped while the
 // model is visible and a compositing manager draws the screen: without one, its transparent
-// pixels would be black.
+// pixels would be black. It is mapped only once its camera has sent a frame, so its first picture
+// on the screen has the camera in it.
 //
 // A single change of the system's (a sync, an opacity step) reaches the model as several
 // changes in a row, and camera frames arrive between them: all that happened in one turn of the
@@ -42,11 +43,13 @@ private:
     void update();
     // Brings the window's properties up to the model, where a model change asks for it.
     void applyModel();
-    // Maps or unmaps the window as the model and the compositor ask; true when it mapped it
-    // (and drew all of it).
+    // Maps or unmaps the window as the model and the compositor ask, once there is a picture to
+    // show; true when it mapped it (and drew all of it).
     bool updateMapping();
-    // While mapped: see OverlayPainter::paint.
+    // While mapped and the compositor still draws: see OverlayPainter::paint.
     void draw(bool showWhole);
+    // The same, the compositor known to draw.
+    void paint(bool showWhole);
     void keepOnTop();
     void raise();
     bool handle(const xcb_generic_event_t& event);
@@ -63,6 +66,8 @@ private:
     bool mapped_ = false;
     bool updateScheduled_ = false;
     bool modelStale_ = false;
+    // A frame came while unmapped: the window may be mapped now.
+    bool mappingStale_ = false;
     bool redrawWanted_ = false;
     QElapsedTimer lastRaise_;
     bool raiseScheduled_ = false;

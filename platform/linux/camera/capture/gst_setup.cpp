@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/common/system_log.h"
@@ -38,28 +39,40 @@ void toSystemLog(GstDebugCategory* category, GstDebugLevel level, const gchar*, 
     writeSystemLog(priorityOf(level), std::string("GStreamer ") + (name ? name : "default"), text);
 }
 
+// GStreamer's own writer, on standard error, is installed by gst_init and would write what
+// initialization logs, as would the registry scanner it may start (which inherits standard
+// error): the levels asked for are taken out of the environment, to be applied once ours has
+// replaced it. None when a file the user named for the log keeps it.
+const std::optional<std::string>& requestedLevels() {
+    static const std::optional<std::string> levels = []() -> std::optional<std::string> {
+        if (std::getenv("GST_DEBUG_FILE"))
+            return std::nullopt;
+        const char* requested = std::getenv("GST_DEBUG");
+        std::string asked = requested ? requested : "";
+        if (!asked.empty())
+            ::unsetenv("GST_DEBUG");
+        return asked;
+    }();
+    return levels;
+}
+
 }  // namespace
+
+void takeDebugLevelsFromEnvironment() {
+    requestedLevels();
+}
 
 void ensureGstreamer() {
     static std::once_flag once;
     std::call_once(once, [] {
-        // A file the user named for the log keeps it.
-        if (std::getenv("GST_DEBUG_FILE")) {
-            gst_init(nullptr, nullptr);
-            return;
-        }
-        // GStreamer's own writer, on standard error, is installed by gst_init and would write
-        // what initialization logs, as would the registry scanner it may start (which inherits
-        // standard error): the levels asked for are applied once ours has replaced it.
-        const char* requested = std::getenv("GST_DEBUG");
-        const std::string levels = requested ? requested : "";
-        if (!levels.empty())
-            ::unsetenv("GST_DEBUG");
+        const std::optional<std::string>& levels = requestedLevels();
         gst_init(nullptr, nullptr);
+        if (!levels)
+            return;
         gst_debug_remove_log_function(gst_debug_log_default);
         gst_debug_add_log_function(toSystemLog, nullptr, nullptr);
-        if (!levels.empty())
-            gst_debug_set_threshold_from_string(levels.c_str(), TRUE);
+        if (!levels->empty())
+            gst_debug_set_threshold_from_string(levels->c_str(), TRUE);
     });
 }
 

@@ -347,10 +347,38 @@ std::optional<bool> CameraPortal::storedAnswer() {
 }
 
 int CameraPortal::authorizationStatus() {
+    {
+        std::unique_lock lock(mutex_);
+        const bool aheadWaiting = ahead_.asked && !ahead_.taken;
+        // Only the first query may take the answer asked ahead: a later one asks anew.
+        ahead_.taken = true;
+        if (aheadWaiting) {
+            ahead_.given.wait_for(lock, answerWait, [this] { return ahead_.answer.has_value(); });
+            return ahead_.answer.value_or(authorizationStatusNotDetermined);
+        }
+    }
     // A portal that does not answer in time has not decided, as far as anyone can tell: the
     // request that follows asks it, and fails if it never answers.
     return onBackend<int>([this] { return askStatus(); })
         .value_or(authorizationStatusNotDetermined);
+}
+
+int CameraPortal::askStatusAhead() {
+    bool late;
+    {
+        std::lock_guard lock(mutex_);
+        // Once the launch has asked for itself, an answer kept for it would only go stale.
+        late = ahead_.asked || ahead_.taken;
+        ahead_.asked = true;
+    }
+    const int status =
+        onBackend<int>([this] { return askStatus(); }).value_or(authorizationStatusNotDetermined);
+    if (!late) {
+        std::lock_guard lock(mutex_);
+        ahead_.answer = status;
+        ahead_.given.notify_all();
+    }
+    return status;
 }
 
 int CameraPortal::askStatus() {

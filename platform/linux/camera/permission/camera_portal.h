@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -23,6 +24,11 @@ public:
     // connection means authorized, the lockdown's refusal restricted, and otherwise the answer
     // the permission store keeps for this application (none: not determined).
     int authorizationStatus();
+
+    // Asks for the authorization status ahead of time, where the launch can wait for the answer
+    // on a thread of its own; the first authorizationStatus() takes this answer instead of
+    // asking again, unless it came first. Returns the status.
+    int askStatusAhead();
 
     // Asks the user (the portal shows its dialog unless an answer is stored); the completion
     // runs once, on the camera backend's thread. A portal that leaves the bus meanwhile is asked
@@ -50,6 +56,14 @@ private:
     GDBusConnection* bus_;
     std::mutex mutex_;
     int remote_ = -1;
+    // The status asked ahead, until the first authorizationStatus() takes it.
+    struct StatusAhead {
+        bool asked = false;
+        bool taken = false;
+        std::optional<int> answer;
+        std::condition_variable given;
+    };
+    StatusAhead ahead_;
 };
 
 }  // namespace platform::gst
