@@ -12,10 +12,6 @@ bool startingUp();
 void startUpFinished();
 [[noreturn]] void failToStart(std::string_view message);
 
-// While a library starts that may write on standard error, end the process with exit() or crash
-// when the display connection breaks under it (Xlib and Qt's xcb platform do, before anyone else
-// can handle it), standard error is set aside: what the library writes there goes nowhere, and an
-// exit() or a crash meanwhile becomes the start-up failure with `failure` as its line.
 // Work a program can begin before the system asks for it, so that it is done, or under way,
 // when asked: a library's own start while the toolkit starts, say. Jobs are registered by static
 // initialisers of the program's sources and run once, on the main thread, at their moment; each
@@ -30,6 +26,10 @@ enum class EarlyStart {
 void registerEarlyStart(EarlyStart moment, void (*job)());
 void runEarlyStarts(EarlyStart moment);
 
+// While a library starts that may write on standard error, end the process with exit() or crash
+// when the display connection breaks under it (Xlib and Qt's xcb platform do, before anyone else
+// can handle it), standard error is set aside: what the library writes there goes nowhere, and an
+// exit() or a crash meanwhile becomes the start-up failure with `failure` as its line.
 class LibraryStart {
 public:
     explicit LibraryStart(std::string failure);
