@@ -8,6 +8,7 @@ input device, so they pass through KWin's global shortcuts as a keyboard's do.""
 import unittest
 
 from desktop import wait_until
+from desktop_case import DesktopTestCase
 from expectations import close, overlay_pixel
 from kde_portal import KdePortal
 from kwin_desktop import SCREEN_HEIGHT, SCREEN_WIDTH, KWinDesktop
@@ -23,10 +24,13 @@ USER_SETTINGS = {"kglobalshortcutsrc": "[tavelin]\n_k_friendly_name=Tavelin\n"
 LEFT_META, LEFT_ALT, G = 125, 56, 34
 
 
-class KWinPortalTest(unittest.TestCase):
+class KWinPortalTest(DesktopTestCase):
+    DESKTOP = KWinDesktop
+    SHARED_DESKTOP = False
+
     def test_the_hot_key_toggles_the_overlay_and_outlives_a_portal_restart(self):
-        with KWinDesktop(config=USER_SETTINGS) as desktop, KdePortal(desktop) as portal, \
-                Program(desktop) as program:
+        desktop = self.start_desktop(config=USER_SETTINGS)
+        with KdePortal(desktop) as portal, Program(desktop) as program:
             beneath = desktop.background
             expected_on = overlay_pixel(*CENTRE, 0.12, beneath)
 

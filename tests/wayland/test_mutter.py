@@ -10,6 +10,7 @@ import unittest
 
 from application_bus import NotificationService, on_the_bus
 from desktop import die_with_parent, stop, wait_until
+from desktop_case import DesktopTestCase
 from mutter_desktop import MutterDesktop
 from program import Program
 from sway_desktop import Lines
@@ -23,9 +24,13 @@ X11_FOCUS_ONLY = ("On this Wayland desktop Super+Alt+G reaches Tavelin only whil
                   "desktop's keyboard settings can bind it to a key.")
 
 
-class MutterTest(TraylessChecks, unittest.TestCase):
+class MutterTest(TraylessChecks, DesktopTestCase):
+    DESKTOP = MutterDesktop
+    SHARED_DESKTOP = False
+
     def test_without_a_tray_the_notice_tells_the_way_in_and_the_interface_controls_it(self):
-        with MutterDesktop() as desktop, contextlib.ExitStack() as notifications_running:
+        desktop = self.start_desktop()
+        with contextlib.ExitStack() as notifications_running:
             notifications = notifications_running.enter_context(NotificationService(desktop.env))
             with Program(desktop) as program:
                 program.wait_for_launch()
@@ -47,24 +52,24 @@ class MutterTest(TraylessChecks, unittest.TestCase):
                     desktop, program, lambda visible: program.wait_for_overlay(viewable=visible))
 
     def test_a_click_under_the_overlay_reaches_an_x11_window_beneath(self):
-        with MutterDesktop() as desktop:
-            window = subprocess.Popen([PROBE_TOOL, "%02x%02x%02x" % WINDOW_COLOUR],
-                                      env=desktop.env, stdout=subprocess.PIPE,
-                                      stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
-            try:
-                reports = Lines(window.stdout)
-                self.assertTrue((reports.next() or "").startswith("window "),
-                                "the X11 window did not appear")
-                with Program(desktop) as program:
-                    program.wait_for_launch()
-                    program.wait_for_overlay(viewable=True)
-                    # A fresh headless mutter often drops the first click, overlay or not.
-                    reached = wait_until(lambda: desktop.click(900, 600) or reports.next(1.0),
-                                         "a click to reach the window")
-                    self.assertEqual(reached, "press 1 900 600")
-            finally:
-                stop(window)
-                window.stdout.close()
+        desktop = self.start_desktop()
+        window = subprocess.Popen([PROBE_TOOL, "%02x%02x%02x" % WINDOW_COLOUR],
+                                  env=desktop.env, stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
+        try:
+            reports = Lines(window.stdout)
+            self.assertTrue((reports.next() or "").startswith("window "),
+                            "the X11 window did not appear")
+            with Program(desktop) as program:
+                program.wait_for_launch()
+                program.wait_for_overlay(viewable=True)
+                # A fresh headless mutter often drops the first click, overlay or not.
+                reached = wait_until(lambda: desktop.click(900, 600) or reports.next(1.0),
+                                     "a click to reach the window")
+                self.assertEqual(reached, "press 1 900 600")
+        finally:
+            stop(window)
+            window.stdout.close()
 
 
 if __name__ == "__main__":
