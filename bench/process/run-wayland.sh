@@ -59,6 +59,11 @@ cmake -S "$sources" -B "$build/baseline/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build/baseline/build" --target tavelin >/dev/null
 export TAVELIN_BENCH_BASELINE_PROGRAM=$build/baseline/build/bin/tavelin
 if [ -n "$kwin" ]; then
+    # The bare pipeline's Wayland sink; the tests do without it.
+    if ! gst-inspect-1.0 waylandsink >/dev/null 2>&1; then
+        DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
+            gstreamer1.0-plugins-bad >/dev/null
+    fi
     # The KWin rig takes its pictures through GObject's bindings: the distribution's interpreter.
     exec /usr/bin/python3 "$repository/bench/process/kwin_bench.py" "${options[@]}"
 fi
