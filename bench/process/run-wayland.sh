@@ -33,10 +33,11 @@ while [ $# -gt 0 ]; do
 done
 
 source "$repository/bench/prepare.sh"
-bench_prepare wayland-bench "--seconds|--warm-up" tavelin-wl-window tavelin-wl-input -- \
-    "${arguments[@]}"
+bench_prepare wayland-bench "--seconds|--warm-up" tavelin-wl-window tavelin-wl-input \
+    tavelin-kwin-input -- "${arguments[@]}"
 export TAVELIN_WL_WINDOW=$build/bin/tavelin-wl-window
 export TAVELIN_WL_INPUT=$build/bin/tavelin-wl-input
+export TAVELIN_KWIN_INPUT=$build/bin/tavelin-kwin-input
 export PYTHONPATH=$repository/bench/process:$repository/tests/wayland:$PYTHONPATH
 if [ -z "$baseline" ]; then
     exec python3 "$repository/bench/process/wayland_bench.py" "${options[@]}"
