@@ -5,9 +5,10 @@ XWayland), two at a time side by side:
   overlay    this build's program, its overlay a layer surface with buffers of the camera
              picture's size, scaled by the compositor (viewporter)
   baseline   the baseline build's program, whose buffers have the output's size
-  reference  a bare GStreamer pipeline showing the same camera in a plain window, scaled to
-             1920x1080 (ximagesink, through XWayland: Debian 12's waylandsink comes with
-             gstreamer1.0-plugins-bad, which this benchmark does without)
+  reference  a bare GStreamer pipeline showing the same camera mirrored in a full-screen Wayland
+             window (waylandsink), its camera-sized buffers scaled by the compositor
+             (viewporter) as the overlay's are; waylandsink comes with gstreamer1.0-plugins-bad,
+             which run-wayland.sh --kwin installs where it is missing
   idle       no client but the native window every KWin shows beneath
 
 Each KWin has a virtual camera of its own (the test plugin's live SMPTE bars at 30 fps, in the
@@ -26,7 +27,7 @@ from camera_desktop import launch
 from cameras import PluginCamera
 from desktop import die_with_parent, stop, wait_until
 from kwin_desktop import SCREEN_HEIGHT, SCREEN_WIDTH, KWinDesktop
-from launch_bench import reference_argv
+from launch_bench import camera_source
 from side_by_side import Side, measure_side_by_side, print_side_by_side, timing
 from sway_desktop import NativeWindow
 from viewport_bench import MODES, xwayland_pid
@@ -35,6 +36,12 @@ BENEATH = (40, 80, 144)
 CENTRE = (SCREEN_WIDTH // 2, SCREEN_HEIGHT // 2)
 ROLES = ("client", "KWin", "XWayland", "all three")
 BASELINE = os.environ.get("TAVELIN_BENCH_BASELINE_PROGRAM", "")
+
+
+def reference_argv(camera):
+    return (["gst-launch-1.0", "-q"] + camera_source(camera) +
+            ["!", "videoflip", "method=horizontal-flip", "!", "videoconvert", "!", "waylandsink",
+             "fullscreen=true"])
 
 
 class Setup:

@@ -125,14 +125,16 @@ def one_start(desktop, argv, env, log_milestones):
     return times
 
 
-def reference_argv(camera):
+def camera_source(camera):
+    """The GStreamer source element, with its properties, that reads `camera`."""
     if isinstance(camera, PluginCamera):
-        source = ["tavelinvcamsrc", "node=" + camera.node]
-    else:
-        source = ["pipewiresrc", "target-object=" + camera.NODE,
-                  "stream-properties=props,media.type=Video,media.category=Capture,"
-                  "media.role=Camera"]
-    return (["gst-launch-1.0", "-q"] + source +
+        return ["tavelinvcamsrc", "node=" + camera.node]
+    return ["pipewiresrc", "target-object=" + camera.NODE,
+            "stream-properties=props,media.type=Video,media.category=Capture,media.role=Camera"]
+
+
+def reference_argv(camera):
+    return (["gst-launch-1.0", "-q"] + camera_source(camera) +
             ["!", "videoflip", "method=horizontal-flip", "!", "videoscale", "!",
              "video/x-raw,width=1920,height=1080", "!", "videoconvert", "!", "ximagesink"])
 

@@ -33,10 +33,11 @@ while [ $# -gt 0 ]; do
 done
 
 source "$repository/bench/prepare.sh"
-bench_prepare wayland-bench "--seconds|--warm-up" tavelin-wl-window tavelin-wl-input -- \
-    "${arguments[@]}"
+bench_prepare wayland-bench "--seconds|--warm-up" tavelin-wl-window tavelin-wl-input \
+    tavelin-kwin-input -- "${arguments[@]}"
 export TAVELIN_WL_WINDOW=$build/bin/tavelin-wl-window
 export TAVELIN_WL_INPUT=$build/bin/tavelin-wl-input
+export TAVELIN_KWIN_INPUT=$build/bin/tavelin-kwin-input
 export PYTHONPATH=$repository/bench/process:$repository/tests/wayland:$PYTHONPATH
 if [ -z "$baseline" ]; then
     exec python3 "$repository/bench/process/wayland_bench.py" "${options[@]}"
@@ -59,6 +60,11 @@ cmake -S "$sources" -B "$build/baseline/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build/baseline/build" --target tavelin >/dev/null
 export TAVELIN_BENCH_BASELINE_PROGRAM=$build/baseline/build/bin/tavelin
 if [ -n "$kwin" ]; then
+    # The bare pipeline's Wayland sink; the tests do without it.
+    if ! gst-inspect-1.0 waylandsink >/dev/null 2>&1; then
+        DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
+            gstreamer1.0-plugins-bad >/dev/null
+    fi
     # The KWin rig takes its pictures through GObject's bindings: the distribution's interpreter.
     exec /usr/bin/python3 "$repository/bench/process/kwin_bench.py" "${options[@]}"
 fi

@@ -28,11 +28,12 @@ class KWinDesktop(HeadlessDesktop):
     """kwin_wayland --virtual with one 1920x1080 output; use as a context manager. `env` is the
     environment of its clients (Wayland and X11), with the bus in it. `config` maps the names
     of configuration files to their text, in place before KWin reads them (KWin keeps the
-    desktop's global shortcuts, in kglobalshortcutsrc)."""
+    desktop's global shortcuts, in kglobalshortcutsrc). `scale` is the output's scale."""
 
-    def __init__(self, config=None):
+    def __init__(self, config=None, scale=1):
         super().__init__()
         self.config = config or {}
+        self.scale = scale
         self.kwin = None
         self.log = None
         self.input = None
@@ -50,7 +51,8 @@ class KWinDesktop(HeadlessDesktop):
         self.log = open(os.path.join(self.scratch, "kwin.log"), "wb")
         self.kwin = self._run(
             [kwin, "--virtual", "--xwayland", "--width", str(SCREEN_WIDTH), "--height",
-             str(SCREEN_HEIGHT), "--socket", "wayland-tavelin", "--no-lockscreen"],
+             str(SCREEN_HEIGHT), "--scale", str(self.scale), "--socket", "wayland-tavelin",
+             "--no-lockscreen"],
             dict(self.env, KWIN_SCREENSHOT_NO_PERMISSION_CHECKS="1",
                  KWIN_WAYLAND_NO_PERMISSION_CHECKS="1"), stdout=self.log, stderr=self.log)
         socket = os.path.join(runtime, "wayland-tavelin")
