@@ -28,6 +28,7 @@ packages=(
     libxcb-composite0-dev
     libxcb-randr0-dev
     xdg-desktop-portal
+    xdg-desktop-portal-dev
     python3-gi
     python3-debian
     libwayland-dev

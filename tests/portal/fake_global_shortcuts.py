@@ -6,18 +6,13 @@ Activated when the test asks. The test reaches it on the same bus, at CONTROL_PA
 
 from gi.repository import GLib
 
-from portal_backend import GLOBAL_SHORTCUTS, PORTAL_PATH, interfaces, respond, serve
+from portal_backend import GLOBAL_SHORTCUTS, PORTAL_PATH, interfaces, published, respond, serve
 
 BUS_NAME = "org.freedesktop.impl.portal.desktop.tavelintest"
 CONTROL_PATH = "/org/tavelin/test/GlobalShortcuts"
 CONTROL_INTERFACE = "org.tavelin.test.GlobalShortcutsControl"
 
-INTERFACES = interfaces(GLOBAL_SHORTCUTS, """
-  <interface name="org.freedesktop.impl.portal.Session">
-    <method name="Close"/>
-    <signal name="Closed"/>
-    <property name="version" type="u" access="read"/>
-  </interface>
+INTERFACES = interfaces(GLOBAL_SHORTCUTS, published("org.freedesktop.impl.portal.Session"), """
   <interface name="org.tavelin.test.GlobalShortcutsControl">
     <method name="SetAnswer">
       <arg type="s" name="trigger" direction="in"/>

@@ -3,84 +3,28 @@ portal frontend calls them, the answer to a request, and the service's life on i
 with the tests' session because a machine's bus starts one of them (refusing_portal.py) from
 here, with no search path of the tests'."""
 
+import os
 import sys
+from xml.etree import ElementTree
 
 from gi.repository import Gio, GLib
 
 PORTAL_PATH = "/org/freedesktop/portal/desktop"
 
-ACCESS = """
-  <interface name="org.freedesktop.impl.portal.Access">
-    <method name="AccessDialog">
-      <arg type="o" name="handle" direction="in"/>
-      <arg type="s" name="app_id" direction="in"/>
-      <arg type="s" name="parent_window" direction="in"/>
-      <arg type="s" name="title" direction="in"/>
-      <arg type="s" name="subtitle" direction="in"/>
-      <arg type="s" name="body" direction="in"/>
-      <arg type="a{sv}" name="options" direction="in"/>
-      <arg type="u" name="response" direction="out"/>
-      <arg type="a{sv}" name="results" direction="out"/>
-    </method>
-  </interface>
-"""
+# The backend interfaces as xdg-desktop-portal publishes them for backends to implement.
+PUBLISHED_INTERFACES = "/usr/share/dbus-1/interfaces"
 
-LOCKDOWN = """
-  <interface name="org.freedesktop.impl.portal.Lockdown">
-    <property name="disable-printing" type="b" access="readwrite"/>
-    <property name="disable-save-to-disk" type="b" access="readwrite"/>
-    <property name="disable-application-handlers" type="b" access="readwrite"/>
-    <property name="disable-location" type="b" access="readwrite"/>
-    <property name="disable-camera" type="b" access="readwrite"/>
-    <property name="disable-microphone" type="b" access="readwrite"/>
-    <property name="disable-sound-output" type="b" access="readwrite"/>
-  </interface>
-"""
 
-GLOBAL_SHORTCUTS = """
-  <interface name="org.freedesktop.impl.portal.GlobalShortcuts">
-    <method name="CreateSession">
-      <arg type="o" name="handle" direction="in"/>
-      <arg type="o" name="session_handle" direction="in"/>
-      <arg type="s" name="app_id" direction="in"/>
-      <arg type="a{sv}" name="options" direction="in"/>
-      <arg type="u" name="response" direction="out"/>
-      <arg type="a{sv}" name="results" direction="out"/>
-    </method>
-    <method name="BindShortcuts">
-      <arg type="o" name="handle" direction="in"/>
-      <arg type="o" name="session_handle" direction="in"/>
-      <arg type="a(sa{sv})" name="shortcuts" direction="in"/>
-      <arg type="s" name="parent_window" direction="in"/>
-      <arg type="a{sv}" name="options" direction="in"/>
-      <arg type="u" name="response" direction="out"/>
-      <arg type="a{sv}" name="results" direction="out"/>
-    </method>
-    <method name="ListShortcuts">
-      <arg type="o" name="handle" direction="in"/>
-      <arg type="o" name="session_handle" direction="in"/>
-      <arg type="u" name="response" direction="out"/>
-      <arg type="a{sv}" name="results" direction="out"/>
-    </method>
-    <signal name="Activated">
-      <arg type="o" name="session_handle"/>
-      <arg type="s" name="shortcut_id"/>
-      <arg type="t" name="timestamp"/>
-      <arg type="a{sv}" name="options"/>
-    </signal>
-    <signal name="Deactivated">
-      <arg type="o" name="session_handle"/>
-      <arg type="s" name="shortcut_id"/>
-      <arg type="t" name="timestamp"/>
-      <arg type="a{sv}" name="options"/>
-    </signal>
-    <signal name="ShortcutsChanged">
-      <arg type="o" name="session_handle"/>
-      <arg type="a(sa{sv})" name="shortcuts"/>
-    </signal>
-    <property name="version" type="u" access="read"/>
-  </interface>
-"""
+def published(name):
+    """The <interface> element of `name` from its published definition."""
+    tree = ElementTree.parse(os.path.join(PUBLISHED_INTERFACES, name + ".xml"))
+    return ElementTree.tostring(tree.getroot().find("interface[@name='%s']" % name),
+                                encoding="unicode")
+
+
+ACCESS = published("org.freedesktop.impl.portal.Access")
+LOCKDOWN = published("org.freedesktop.impl.portal.Lockdown")
+GLOBAL_SHORTCUTS = published("org.freedesktop.impl.portal.GlobalShortcuts")
 
 
 def interfaces(*definitions):
