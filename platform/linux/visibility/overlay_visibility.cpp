@@ -20,9 +20,8 @@ struct Visibility {
             case OverlayHidden::noScreen:
                 return "No screen is connected, so the overlay is hidden.";
             case OverlayHidden::noCompositor:
-                return "The overlay needs a compositing manager for its translucency. It stays "
-                       "hidden, "
-                       "and the camera off, until one runs.";
+                return "The overlay needs a compositing manager for its translucency. It "
+                       "stays hidden, and the camera off, until one runs.";
             case OverlayHidden::no:
             case OverlayHidden::compositorStarting:
                 break;
